@@ -1,0 +1,74 @@
+# Shared by the scripts of this folder: where things are, how they are built, and how they run under Wine.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bin=$root/build/windows/bin
+export TARSK_CACHE=${TARSK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarskproxy}
+
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe="
+export LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+
+# build PRESET [TARGET...]: silent unless it fails.
+build() {
+    local preset=$1 log=$root/build/$1.log
+    shift
+    "$root/scripts/setup" >&2
+    mkdir -p "$root/build"
+    (
+        cd "$root"
+        flock 9
+        if [[ ! -f build/$preset/build.ninja ]]; then
+            echo "Building ($preset)..." >&2
+            cmake --preset "$preset" >"$log" 2>&1 || exit
+        fi
+        cmake --build --preset "$preset" ${1:+--target "$@"} >"$log" 2>&1
+    ) 9>"$root/build/$preset.lock" || { cat "$log" >&2; return 1; }
+}
+
+# Runs the calling script anew inside a network namespace of its own, whose only link leads nowhere.
+# Sets TARSK_NETWORK to "private" there, or to "shared" where this machine allows no namespace.
+enter_private_network() {
+    local unshare=(unshare --net)
+    ((EUID == 0)) || unshare+=(--map-root-user)
+    if [[ -z ${TARSK_NETWORK:-} ]]; then
+        export TARSK_NETWORK=shared PATH=$PATH:/usr/sbin:/sbin
+        "${unshare[@]}" ip link add near type veth peer name far 2>/dev/null || return 0
+        TARSK_NETWORK=entering exec "${unshare[@]}" "$0" "$@"
+    elif [[ $TARSK_NETWORK == entering ]]; then
+        ip -batch - <<-END
+			link set lo up
+			link add near type veth peer name far
+			address add 192.0.2.1/24 broadcast + dev near
+			link set near up
+			link set far up
+			route add default dev near
+		END
+        TARSK_NETWORK=private
+    fi
+}
+
+# Starts Wine in a throw-away copy of the cached prefix, with the plug-in and the stand-in host registered.
+# The plug-in's log goes to build/logs/<script>. All that runs in the prefix ends with the calling script.
+start_wine() {
+    local logs=$root/build/logs/${0##*/}
+    WINEPREFIX=$(mktemp -d "$TARSK_CACHE/run.XXXXXX")
+    export WINEPREFIX
+    trap stop_wine EXIT
+    cp -al "$TARSK_CACHE/prefix/." "$WINEPREFIX"
+    cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$WINEPREFIX"
+    rm -rf "$logs"
+    mkdir -p "$logs" "$WINEPREFIX/drive_c/Ostrel"
+    ln -s "$logs" "$WINEPREFIX/drive_c/Ostrel/PluginLog"
+    # Wine's own services start here, so that they hold on to no pipe of a later command.
+    wineserver --persistent </dev/null >/dev/null 2>&1
+    (cd "$bin" && wine regsvr32 /s LumoraHost.dll TarskProxy.dll) </dev/null >/dev/null 2>&1 ||
+        { echo "Could not register the libraries in $bin." >&2; return 1; }
+}
+
+stop_wine() {
+    wineserver --kill 2>/dev/null || true
+    wineserver --wait
+    rm -rf "$WINEPREFIX"
+}

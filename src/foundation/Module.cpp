@@ -1,0 +1,44 @@
+#include "foundation/Module.h"
+
+#include <atomic>
+
+// The linker's name for the first byte of the image.
+extern "C" IMAGE_DOS_HEADER __ImageBase;  // NOLINT(bugprone-reserved-identifier)
+
+namespace tarsk {
+namespace {
+
+constexpr DWORD kLongestPath = 32768;
+
+std::atomic<long> g_lockCount = 0;
+
+}  // namespace
+
+HMODULE GetThisModule() noexcept
+{
+    return reinterpret_cast<HMODULE>(&__ImageBase);
+}
+
+std::wstring GetThisModulePath()
+{
+    std::wstring path(kLongestPath, L'\0');
+    path.resize(GetModuleFileNameW(GetThisModule(), path.data(), kLongestPath));
+    return path;
+}
+
+void LockModule() noexcept
+{
+    ++g_lockCount;
+}
+
+void UnlockModule() noexcept
+{
+    --g_lockCount;
+}
+
+long GetModuleLockCount() noexcept
+{
+    return g_lockCount;
+}
+
+}  // namespace tarsk

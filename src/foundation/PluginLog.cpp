@@ -1,0 +1,163 @@
+#include "foundation/PluginLog.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <optional>
+
+#include "foundation/Log.h"
+#include "foundation/Secrets.h"
+#include "foundation/Sync.h"
+
+namespace tarsk {
+namespace {
+
+constexpr size_t kMaxLineSize = 10240;  // with the newline and a terminating zero
+constexpr std::array kLabels = {"[Operate]", "[Error]  ", "[Warning]", "[Debug]  "};
+
+CCriticalSection g_lock;
+std::optional<PluginLog> g_log;
+std::atomic<bool> g_isOpen = false;  // spares the formatting when there is no log
+
+// "src/device/Relay.cpp" gives "Relay".
+std::string_view SourceName(std::string_view path)
+{
+    path.remove_prefix(path.find_last_of("/\\") + 1);
+    return path.substr(0, path.find('.'));
+}
+
+// "virtual HRESULT tarsk::{anonymous}::CoRelay::SetState(VARIANT_BOOL)" gives "CoRelay::SetState".
+std::string_view MethodName(std::string_view signature)
+{
+    signature = signature.substr(0, signature.find('('));
+    signature.remove_prefix(signature.find_last_of(' ') + 1);
+    for (const std::string_view scope : {"tarsk::", "{anonymous}::"}) {
+        if (signature.starts_with(scope))
+            signature.remove_prefix(scope.size());
+    }
+    return signature;
+}
+
+// Returns the length of the line, which is not terminated.
+size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const std::source_location& where,
+                  const char* format, va_list arguments)
+{
+    constexpr size_t kRoom = kMaxLineSize - 2;
+    const auto written = [](int wanted, size_t room) { return std::min<size_t>(std::max(wanted, 0), room); };
+
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    const std::string_view source = SourceName(where.file_name());
+    const std::string_view method = MethodName(where.function_name());
+    const size_t header = written(
+        std::snprintf(line.data(), kRoom + 1, "%s: [%04d-%02d-%02d %02d:%02d:%02d.%03d], [%.*s], [%.*s], [%u]\t",
+                      kLabels[static_cast<size_t>(level) - 1], now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                      now.wSecond, now.wMilliseconds, static_cast<int>(source.size()), source.data(),
+                      static_cast<int>(method.size()), method.data(), where.line()),
+        kRoom);
+    const size_t message =
+        written(std::vsnprintf(&line[header], kRoom - header + 1, format, arguments), kRoom - header);
+
+    const size_t length = header + MaskSecrets(line.subspan(header, message));
+    line[length] = '\n';
+    return length + 1;
+}
+
+}  // namespace
+
+void PluginLog::Append(std::string_view line)
+{
+    if (!m_file || m_fileSize + line.size() > m_settings.maxFileSize)
+        OpenNewLogFile();
+
+    DWORD written = 0;
+    if (m_file && WriteFile(m_file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+        m_fileSize += written;
+}
+
+void PluginLog::OpenNewLogFile()
+{
+    ULARGE_INTEGER freeBytes;
+    if (!GetDiskFreeSpaceExA(m_settings.directory.c_str(), nullptr, nullptr, &freeBytes))
+        return;
+    if (freeBytes.QuadPart < m_settings.maxFileSize) {
+        if (m_fileCount > 0)
+            DeleteOldestLogFile();
+        return;
+    }
+
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    std::string path = Format("%sPlugin_logfile_%04d-%02d-%02d_%02d-%02d-%02d.log", m_settings.directory.c_str(),
+                              now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    // Within one second the name stays the same, and counting that file again would delete older ones for nothing.
+    if (m_file && path == m_path)
+        return;
+
+    for (; m_fileCount >= m_settings.maxFiles; --m_fileCount)
+        DeleteOldestLogFile();
+
+    m_path = std::move(path);
+    m_file = UniqueKernelHandle(CreateFileA(m_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_file)
+        return;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(m_file.Get(), &size);
+    m_fileSize = size.QuadPart;
+    ++m_fileCount;
+}
+
+void PluginLog::DeleteOldestLogFile() const
+{
+    WIN32_FIND_DATAA oldest;
+    const UniqueHandle<HANDLE, FindClose> search(FindFirstFileA((m_settings.directory + "*.log").c_str(), &oldest));
+    if (!search)
+        return;
+
+    for (WIN32_FIND_DATAA file; FindNextFileA(search.Get(), &file);) {
+        if (CompareFileTime(&file.ftCreationTime, &oldest.ftCreationTime) < 0)
+            oldest = file;
+    }
+    DeleteFileA((m_settings.directory + oldest.cFileName).c_str());
+}
+
+void CreatePluginLog(LogSettings settings)
+{
+    CScopedLock lock(g_lock);
+    if (!g_log)
+        g_log.emplace(std::move(settings));
+    g_isOpen = true;
+}
+
+void DestroyPluginLog() noexcept
+{
+    CScopedLock lock(g_lock);
+    g_isOpen = false;
+    g_log.reset();
+}
+
+void WriteLog(LogLevel level, const std::source_location& where, const char* format, ...) noexcept
+{
+    if (!g_isOpen || level < LogLevel::Operate || level > LogLevel::Debug)
+        return;
+    const DWORD lastError = GetLastError();
+
+    std::array<char, kMaxLineSize> line;
+    va_list arguments;
+    va_start(arguments, format);
+    const size_t length = FormatLine(line, level, where, format, arguments);
+    va_end(arguments);
+
+    try {
+        CScopedLock lock(g_lock);
+        if (g_log)
+            g_log->Append({line.data(), length});
+    } catch (const std::bad_alloc&) {
+        // There is nowhere to report that the log has failed.
+    }
+    SetLastError(lastError);
+}
+
+}  // namespace tarsk

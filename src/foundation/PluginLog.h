@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/Handle.h"
+
+namespace tarsk {
+
+struct LogSettings {
+    std::string directory = "C:\\Ostrel\\PluginLog\\";  // must exist; ends in a backslash
+    uint64_t maxFileSize = 10 * 1024 * 1024;
+    unsigned maxFiles = 10;
+};
+
+// The rotating log files. Its caller keeps threads apart.
+class PluginLog {
+public:
+    explicit PluginLog(LogSettings settings) : m_settings(std::move(settings)) {}
+
+    // Drops the line when no file can be opened.
+    void Append(std::string_view line);
+
+private:
+    void OpenNewLogFile();
+    void DeleteOldestLogFile() const;
+
+    LogSettings m_settings;
+    std::string m_path;
+    UniqueKernelHandle m_file;
+    uint64_t m_fileSize = 0;
+    unsigned m_fileCount = 0;
+};
+
+// Opens and closes the log that WriteLog writes to. Other threads may be writing meanwhile.
+void CreatePluginLog(LogSettings settings = {});
+void DestroyPluginLog() noexcept;
+
+}  // namespace tarsk
