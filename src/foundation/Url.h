@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarsk {
+
+// A device URL: [scheme://][user[:password]@]host[:port][?QJ=1]. A part too long for its field is left empty, and so
+// is the host of a URL that cannot be used.
+struct CURL {
+    static constexpr size_t kMaxLength = 399;
+
+    static CURL Parse(std::string_view utf8);
+
+    // The text for logs.
+    std::string WithoutPassword() const;
+
+    std::string url;  // The whole text, password included, cut at kMaxLength.
+    std::string scheme;
+    std::string user;
+    std::string password;
+    std::string host;
+    uint16_t port = 0;  // 0 when none is given and the scheme has no default.
+    bool qj = false;
+    bool https = false;
+};
+
+// Any URL text, however malformed or cut, without all that may be a part of its password.
+std::string RemoveUrlPassword(std::string_view text);
+
+}  // namespace tarsk
