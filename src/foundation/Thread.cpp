@@ -1,0 +1,57 @@
+#include "foundation/Thread.h"
+
+#include <memory>
+
+#include "foundation/Handle.h"
+#include "foundation/Log.h"
+#include "foundation/Module.h"
+#include "foundation/com/Apartment.h"
+
+namespace tarsk {
+namespace {
+
+using UniqueLibrary = UniqueHandle<HMODULE, FreeLibrary>;
+
+struct ThreadStart : CTrackedObject {
+    std::function<void()> body;
+    UniqueLibrary library;
+};
+
+void Run(std::function<void()> body) noexcept
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        LOG_ERROR("A thread ended with an exception: %s", error.what());
+    } catch (...) {
+        LOG_ERROR("A thread ended with an exception.");
+    }
+}
+
+DWORD WINAPI ThreadMain(void* argument)
+{
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
+    {
+        // What the body holds is released in here too.
+        const com::Apartment apartment(COINIT_MULTITHREADED);
+        Run(std::exchange(start->body, nullptr));
+    }
+    const HMODULE library = start->library.Detach();
+    start.reset();
+    FreeLibraryAndExitThread(library, 0);
+}
+
+}  // namespace
+
+void StartThread(std::function<void()> body)
+{
+    auto start = std::make_unique<ThreadStart>();
+    start->body = std::move(body);
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(GetThisModule()),
+                            start->library.Put()) ||
+        !UniqueKernelHandle(CreateThread(nullptr, 0, ThreadMain, start.get(), 0, nullptr)))
+        throw com::Error(HRESULT_FROM_WIN32(GetLastError()));
+    std::ignore = start.release();  // the thread owns it now
+}
+
+}  // namespace tarsk

@@ -1,0 +1,57 @@
+// Carries events from worker threads to the client's thread, which must pump messages.
+//
+//     void HookStateChanged(bool isActive);  // runs on the client's thread and fires the COM event
+//     static inline const HookMessageEntry kStateChanged{"WM_RELAY_STATECHANGED", &CoRelay::HookStateChanged};
+//     ...
+//     PostMessage(kStateChanged, isActive);  // on any thread
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "foundation/com/Object.h"
+
+namespace tarsk {
+
+class CHook;
+
+// A registered message and the member that handles it. A class's entries are its message map.
+template <class Class, class... Parameters>
+struct HookMessageEntry {
+    HookMessageEntry(const char* messageName, void (Class::*member)(Parameters...)) noexcept
+        : id(RegisterWindowMessageA(messageName)), handler(member)
+    {
+    }
+
+    UINT id;
+    void (Class::*handler)(Parameters...);
+};
+
+// The base of a COM class that raises events.
+class CThreadHook {
+protected:
+    CThreadHook() = default;
+    explicit CThreadHook(DWORD threadId) { Attach(threadId); }
+
+    // Binds the object to a thread, unless it is bound already. Call it before any worker can post.
+    void Attach(DWORD threadId);
+
+    // Has the handler called on the bound thread. The message owns the arguments and a reference to this object.
+    // False, with both let go, when the object is unbound or in its final release, or the thread takes no message.
+    template <class Class, class... Parameters>
+    bool PostMessage(const HookMessageEntry<Class, Parameters...>& message,
+                     std::decay_t<Parameters>... arguments) noexcept
+    {
+        auto& target = static_cast<Class&>(*this);
+        return com::Guard([&] {
+                   return Post(target, message.id, std::bind_front(message.handler, &target, std::move(arguments)...));
+               }) == S_OK;
+    }
+
+private:
+    HRESULT Post(com::ObjectRoot& target, UINT message, std::function<void()> handler);
+
+    std::shared_ptr<CHook> m_hook;
+};
+
+}  // namespace tarsk

@@ -1,0 +1,48 @@
+#include "foundation/com/ClassInfo.h"
+
+#include "foundation/com/Return.h"
+#include "foundation/com/TypeLibrary.h"
+
+namespace tarsk::com {
+namespace {
+
+GUID GuidOf(ITypeInfo& type)
+{
+    TYPEATTR* attributes = nullptr;
+    Check(type.GetTypeAttr(&attributes));
+    const GUID guid = attributes->guid;
+    type.ReleaseTypeAttr(attributes);
+    return guid;
+}
+
+GUID DefaultSourceOf(ITypeInfo& coclass)
+{
+    constexpr INT kDefaultSource = IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE;
+    INT flags = 0;
+    for (UINT index = 0; SUCCEEDED(coclass.GetImplTypeFlags(index, &flags)); ++index) {
+        if ((flags & kDefaultSource) != kDefaultSource)
+            continue;
+        HREFTYPE reference = 0;
+        ComPtr<ITypeInfo> source;
+        Check(coclass.GetRefTypeOfImplType(index, &reference));
+        Check(coclass.GetRefTypeInfo(reference, source.Put()));
+        return GuidOf(*source);
+    }
+    throw Error(E_FAIL);
+}
+
+}  // namespace
+
+HRESULT ClassInfo::GetClassInfo(ITypeInfo** info) noexcept
+{
+    return ReturnFrom(info, [&] { return LoadTypeInfo(ClassId()); });
+}
+
+HRESULT ClassInfo::GetGUID(DWORD kind, GUID* guid) noexcept
+{
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID)
+        return E_INVALIDARG;
+    return Guard([&] { return Return(guid, DefaultSourceOf(*LoadTypeInfo(ClassId()))); });
+}
+
+}  // namespace tarsk::com
