@@ -16,6 +16,26 @@ using HalfHours = std::chrono::duration<int32_t, std::ratio<1800>>;
 // By how much a recorder's clock runs ahead in DST.
 inline constexpr HalfHours kDstBias = std::chrono::hours(1);
 
+constexpr Ticks90k SecondsToTicks90k(int32_t seconds) noexcept
+{
+    return std::chrono::seconds(seconds);
+}
+
+constexpr Ticks90k MinutesToTicks90k(uint32_t minutes) noexcept
+{
+    return std::chrono::minutes(minutes);
+}
+
+constexpr Ticks90k QuarterHoursToTicks90k(QuarterHours zone) noexcept
+{
+    return zone;
+}
+
+constexpr Ticks90k HalfHoursToTicks90k(HalfHours bias) noexcept
+{
+    return bias;
+}
+
 // An instant with the offsets that give its local time, packed as an export file holds it: ticks in bits 0-54, the
 // DST offset in bits 55-56 and the signed zone offset in bits 57-63.
 class Time90k {
@@ -32,6 +52,11 @@ public:
     constexpr Ticks90k Ticks() const noexcept { return Ticks90k(m_bits & kTickMask); }
     constexpr HalfHours Dst() const noexcept { return HalfHours(m_bits >> kDstShift & kDstMask); }
     constexpr QuarterHours Zone() const noexcept { return QuarterHours(static_cast<int64_t>(m_bits) >> kZoneShift); }
+
+    // Local time less UTC.
+    constexpr Ticks90k Offset() const noexcept { return QuarterHoursToTicks90k(Zone()) + HalfHoursToTicks90k(Dst()); }
+
+    constexpr Time90k WithTicks(Ticks90k ticks) const noexcept { return Time90k(ticks, Zone(), Dst()); }
 
     bool operator==(const Time90k&) const = default;
 

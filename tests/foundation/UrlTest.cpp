@@ -1,0 +1,91 @@
+#include "foundation/Url.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/Text.h"
+
+namespace tarsk {
+namespace {
+
+// scheme|user|password|host|port, then the flags that are set.
+std::string Parts(const std::string& text)
+{
+    const CURL url = CURL::Parse(text);
+    return Format("%s|%s|%s|%s|%d%s%s", url.scheme.c_str(), url.user.c_str(), url.password.c_str(), url.host.c_str(),
+                  url.port, url.https ? " tls" : "", url.qj ? " qj" : "");
+}
+
+using Cases = std::initializer_list<std::pair<std::string, std::string>>;
+
+void ExpectParts(Cases cases)
+{
+    for (const auto& [text, parts] : cases)
+        EXPECT_EQ(Parts(text), parts) << text;
+}
+
+TEST(Url, SplitsIntoParts)
+{
+    ExpectParts({
+        {"http://ann:pw@10.0.0.1", "http|ann|pw|10.0.0.1|80"},
+        {"https://dvr:8443?QJ=1", "https|||dvr|8443 tls qj"},
+        {"HTTPS://dvr/", "HTTPS|||dvr|443 tls"},
+        {"ann@dvr:81/a/path", "http|ann||dvr|81"},
+        {"dvr/?QJ=1", "http|||dvr|80 qj"},
+        {"dvr?QJ=2", "http|||dvr|80"},
+        {"rtsp://dvr", "rtsp|||dvr|0"},
+        {"file://C:/clips/", "file|||C:/clips|0"},
+        {"FILE://dvr:81", "FILE|||dvr|81"},
+        {"", "http||||80"},
+    });
+}
+
+TEST(Url, KeepsSeparatorsInsideThePassword)
+{
+    ExpectParts({
+        {"http://ann:a:b@dvr", "http|ann|a:b|dvr|80"},
+        {"http://ann:a@b@c@dvr:81", "http|ann|a@b@c|dvr|81"},
+        {"http://ann:a/b?c@dvr", "http|ann|a/b?c|dvr|80"},
+        {"http://ann:a@b@dvr:81/x@y", "http|ann|a@b|dvr|81"},
+        {"ann:a://b@dvr", "http|ann|a://b|dvr|80"},
+    });
+}
+
+TEST(Url, LeavesEmptyWhatDoesNotFit)
+{
+    const std::string longest(63, 'x');
+    ExpectParts({
+        {longest + ":" + longest + "@dvr", "http|" + longest + "|" + longest + "|dvr|80"},
+        {longest + "x:pw@dvr", "http||pw|dvr|80"},
+        {"ann:" + longest + "x@dvr", "http|ann||dvr|80"},
+        {std::string(256, 'h'), "http||||80"},
+        {"dvr:65616", "http||||0"},
+    });
+}
+
+TEST(Url, NeverTakesThePasswordForTheHost)
+{
+    const std::string overlong = "http://ann:a@" + std::string(500, 's') + "@dvr";
+    ExpectParts({
+        {overlong, "http|||dvr|80"},
+        {"http://ann:a@b/c@dvr", "http|ann|a||80"},
+        {"file://ann:pw@dvr", "file||||0"},
+    });
+    EXPECT_EQ(CURL::Parse(overlong).url, overlong.substr(0, 399));
+    EXPECT_EQ(CURL::Parse(overlong).WithoutPassword(), "http://ann");
+}
+
+TEST(Url, HidesThePasswordFromLogs)
+{
+    for (const auto& [text, logged] : Cases{
+             {"https://ann:pw@dvr:8443?QJ=1", "https://ann@dvr:8443?QJ=1"},
+             {"ann:a://b@c/d@dvr", "ann@dvr"},
+             {"http://ann:passw", "http://ann"},
+             {"http://ann:12345678", "http://ann"},
+             {"http://ann@dvr:81/", "http://ann@dvr:81/"},
+             {"http://dvr", "http://dvr"},
+         })
+        EXPECT_EQ(RemoveUrlPassword(text), logged);
+}
+
+}  // namespace
+}  // namespace tarsk

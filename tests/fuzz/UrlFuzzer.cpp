@@ -1,0 +1,46 @@
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/Text.h"
+#include "foundation/Url.h"
+
+using namespace tarsk;
+
+namespace {
+
+void Require(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+void CheckAnyText(std::string_view text)
+{
+    const CURL url = CURL::Parse(text);
+    Require(url.url.size() <= CURL::kMaxLength && !url.scheme.empty() && !Contains(url.host, "@"));
+    Require(RemoveUrlPassword(text).size() <= text.size());
+}
+
+// Whatever the password is, the text for logs says nothing of it.
+void CheckAsPassword(const std::string& password)
+{
+    if (Contains(password, std::string_view("\0", 1)))
+        return;
+    const CURL url = CURL::Parse("http://user:" + password + "@recorder:81");
+    const std::string logged = url.WithoutPassword();
+    Require(logged == "http://user@recorder:81" || logged == "http://user");
+
+    const bool isAmbiguous = password.find_first_of("/?", password.find('@')) != std::string::npos;
+    Require(isAmbiguous || (url.host == "recorder" && url.port == 81));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(data, data + size);
+    CheckAnyText(text);
+    CheckAsPassword(text);
+    return 0;
+}
