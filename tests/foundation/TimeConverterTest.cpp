@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/DstRules.h"
+#include "foundation/com/Dual.h"
+#include "foundation/com/Object.h"
+#include "qor.h"
 
 namespace tarsk {
 namespace {
@@ -16,6 +19,23 @@ uint32_t Seconds(const char* text)
 {
     return DateToTimeT(ParseDateTime(text));
 }
+
+struct FakeTime : com::Object<com::Dual<ITime64>> {
+    HRESULT get_UTC(DATE* value) override
+    {
+        *value = utc;
+        return result;
+    }
+
+    HRESULT put_UTC(DATE value) override
+    {
+        utc = value;
+        return result;
+    }
+
+    DATE utc = ParseDateTime("2021-07-01");
+    HRESULT result = S_OK;
+};
 
 struct TimeConverter : testing::Test {
     const std::shared_ptr<IiTimeConverter> converter = CreateTimeConverter();
@@ -75,6 +95,24 @@ TEST_F(TimeConverter, FindsTheNextTransitions)
     const DstPeriod period = converter->GetDstPeriod(summer).value();
     EXPECT_EQ(period.start, ParseDateTime("2022-03-27 01:00:00"));
     EXPECT_EQ(period.end, ParseDateTime("2021-10-31 01:00:00"));
+}
+
+TEST_F(TimeConverter, UsesTheHostsTimeObjectsAndReportsTheirFailures)
+{
+    converter->Refresh(kHour, kBerlinRule);
+    FakeTime time;
+    EXPECT_EQ(converter->UtcTime64ToDeviceTime(&time).value().seconds, Seconds("2021-07-01 02:00:00"));
+    EXPECT_EQ(converter->UtcTime64ToDeviceTimeNoDst(&time), Seconds("2021-07-01 01:00:00"));
+    EXPECT_EQ(converter->GetDstPeriodTime64(&time, nullptr, &time), S_OK);
+    EXPECT_EQ(converter->GetDstPhaseTime64(&time), DstPhase::RepeatedHour);
+    EXPECT_EQ(converter->DeviceTimeToUtcTime64NoDst(Seconds("2021-08-01 01:00:00"), &time), S_OK);
+    EXPECT_EQ(time.utc, ParseDateTime("2021-08-01"));
+
+    time.result = E_FAIL;
+    EXPECT_FALSE(converter->UtcTime64ToDeviceTimeNoDst(&time));
+    EXPECT_FALSE(converter->UtcTime64ToDeviceTime(nullptr));
+    EXPECT_EQ(converter->DeviceTimeToUtcTime64(0, false, &time), E_FAIL);
+    EXPECT_EQ(converter->DeviceTimeToUtcTime64NoDst(0, nullptr), E_POINTER);
 }
 
 TEST_F(TimeConverter, AConversionSeesOneWholeRule)
