@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tarsk::h264 {
+
+// How many NAL units had the header byte that the recorder gives each kind of slice.
+struct SliceCounts {
+    size_t idr = 0;
+    size_t nonIdr = 0;
+};
+
+// Replaces each four-byte start code with the big-endian length of what follows it up to the next one.
+// Three-byte start codes count as data. A frame that does not begin with a four-byte start code stays as it is.
+SliceCounts PatchStartCodes(std::span<uint8_t> frame) noexcept;
+
+}  // namespace tarsk::h264
