@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/ListenerList.h"
+#include "foundation/RefCounted.h"
+#include "foundation/Url.h"
+#include "session/CMySocket.h"
+
+namespace tarsk {
+
+enum class CommandResult {
+    Ok,
+    NotSent,          // no connection could be made, or the request could not be sent whole
+    ConnectTimedOut,  // the listeners are told
+    Unreadable,
+};
+
+// A GET request. It goes out with the Basic authorization of the device URL.
+struct CgiRequest {
+    std::string path;                                  // "cgi-bin/…"
+    std::optional<uint16_t> webPort;                   // plain TCP to this port, instead of the URL's port and scheme
+    std::optional<std::chrono::milliseconds> timeout;  // instead of the default
+    bool keepAlive = false;                            // adds the header line that asks for it
+    const CEvent* abort = nullptr;                     // see CMySocket; an aborted request fails
+};
+
+// A request that was sent, and the connection on which its reply will come.
+struct OpenRequest {
+    CommandResult result = CommandResult::NotSent;
+    std::unique_ptr<CMySocket> socket;  // null unless Ok
+};
+
+struct CommandReply {
+    CommandResult result = CommandResult::NotSent;
+    std::string text;
+
+    // The connection broke, the size limit was reached, or less came than the header announced.
+    bool isCutShort = false;
+};
+
+struct _IiCommandEvents {
+    virtual void OnCommandExecutionTimedOut(const std::string& path) = 0;
+};
+
+// The HTTP client of one device: a connection for each request. Any thread may call it.
+class IiCommand : public CRefCounted, public CListenerList<_IiCommandEvents> {
+public:
+    // Names the recorder; comes before every request.
+    virtual void Initialize(const CURL& url) = 0;
+    virtual void SetDefaultTimeout() = 0;
+
+    virtual bool Ping(std::chrono::milliseconds timeout) = 0;
+
+    virtual OpenRequest ExecuteRequest(const CgiRequest& request) = 0;
+    virtual OpenRequest ExecuteRequestForReplay(const CgiRequest& request) = 0;
+    virtual OpenRequest ExecutePostRequest(const std::string& path, const std::string& body,
+                                           std::optional<uint32_t> sessionCookie, const CEvent* abort) = 0;
+
+    // Sends a GET request on a connection that the caller has opened.
+    virtual CommandResult ExecuteCmd(CMySocket& socket, const std::string& path, const CEvent* abort) = 0;
+
+    // ExecuteRequest, then ReadResponse.
+    virtual CommandReply ExecuteAndRead(const CgiRequest& request) = 0;
+
+    // The body, up to the end of the connection or the receive time-out.
+    virtual CommandReply ReadResponse(CMySocket& socket, const CEvent* abort) = 0;
+
+    // The start of a stream request's body, as soon as its stream id is whole. The stream follows on the socket.
+    virtual CommandReply ReadResponseForReplay(CMySocket& socket, const CEvent* abort) = 0;
+
+    // A long reply with its header, up to the end of the connection.
+    virtual CommandReply ReadCompleteResponse(CMySocket& socket, const CEvent* abort) = 0;
+};
+
+std::shared_ptr<IiCommand> CreateCommand();
+
+}  // namespace tarsk

@@ -1,0 +1,17 @@
+// The key=value lines in which a recorder answers CGI requests.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tarsk {
+
+// The rest of the line after `key`, which includes its '='; nothing when that is longer than `maxLength`.
+std::optional<std::string_view> ExtractValue(std::string_view text, std::string_view key, size_t maxLength) noexcept;
+
+bool IsResponseOk(std::string_view text) noexcept;
+
+// From the reply to a stream request; nothing when it names none. Still to be escaped for a request.
+std::optional<std::string_view> ExtractStreamId(std::string_view text) noexcept;
+
+}  // namespace tarsk
