@@ -1,0 +1,45 @@
+#pragma once
+
+#include "recorder/Connection.h"
+#include "recorder/Fault.h"
+#include "recorder/Wire.h"
+
+namespace sim {
+
+class Server;
+
+// A fault that a request has drawn.
+struct ArmedFault : Fault {
+    std::shared_ptr<const std::atomic<bool>> cleared;
+};
+
+// One request and the way back to its client, through the fault that it has drawn, if any.
+class Exchange {
+public:
+    Exchange(Server& server, Connection& connection, Request request, std::optional<ArmedFault> fault);
+
+    const Request& GetRequest() const { return m_request; }
+    bool Asks(std::string_view program, std::string_view action) const;
+
+    void Send(std::string_view bytes);
+    void Reply(std::string_view body) { Send(HttpReply(body)); }
+    void ReplyOk() { Reply("OK\r\n"); }
+    void ReplyError() { Send(HttpReply("Error\r\n", "400 Bad Request")); }
+    void Refuse();
+
+    // Returns at the deadline, after Server::WakeAll, or for no reason.
+    void Wait(Clock::time_point deadline = Clock::time_point::max()) { m_connection.Wait(deadline); }
+
+private:
+    void Strike();
+    void Dribble(std::string_view& bytes);
+
+    Server& m_server;
+    Connection& m_connection;
+    Request m_request;
+    std::optional<ArmedFault> m_fault;
+    bool m_listed = false;
+    bool m_struck = false;
+};
+
+}  // namespace sim
