@@ -1,8 +1,11 @@
 #include "recorder/Recorder.h"
 
 #include "recorder/Accounts.h"
+#include "recorder/Discovery.h"
 #include "recorder/Information.h"
+#include "recorder/Searches.h"
 #include "recorder/Signals.h"
+#include "recorder/Streams.h"
 
 namespace sim {
 
@@ -17,8 +20,18 @@ struct Recorder::Parts {
             return;
         if (!accounts.Admits(exchange, *settings))
             return exchange.Refuse();
-        if (!AnswerInformation(exchange, *settings, server.WebPort()) && !signals.Answer(exchange))
+        if (!AnswerInformation(exchange, *settings, server.WebPort()) && !signals.Answer(exchange) &&
+            !searches.Answer(exchange, *settings) && !streams.Answer(exchange, *settings))
             exchange.ReplyError();
+    }
+
+    void UpdateDiscovery()
+    {
+        const std::lock_guard lock(discoveryMutex);
+        if (!running || !model.Current()->discoverable)
+            discovery.reset();
+        else if (!discovery)
+            discovery.emplace(model, server.Port());
     }
 
     Winsock winsock;
@@ -26,6 +39,11 @@ struct Recorder::Parts {
     Server server{*model.Current(), [this](Exchange& exchange) { Answer(exchange); }};
     Accounts accounts;
     Signals signals{model, server};
+    Searches searches{model};
+    Streams streams{model, server};
+    std::atomic<bool> running = false;
+    std::mutex discoveryMutex;
+    std::optional<Discovery> discovery;
 };
 
 Recorder::Recorder(Settings settings) : m_parts(std::make_unique<Parts>(std::move(settings)))
@@ -56,6 +74,7 @@ std::shared_ptr<const Settings> Recorder::Current() const
 void Recorder::Change(const std::function<void(Settings&)>& change)
 {
     m_parts->model.Change(change);
+    m_parts->UpdateDiscovery();
 }
 
 void Recorder::Raise(Event event, int channel)
@@ -149,6 +168,8 @@ std::shared_ptr<Script> Recorder::TakeOver(std::string match)
 
 void Recorder::Stop()
 {
+    m_parts->running = false;
+    m_parts->UpdateDiscovery();
     m_parts->server.Stop();
     m_parts->accounts.Forget();
 }
@@ -156,6 +177,8 @@ void Recorder::Stop()
 void Recorder::Start()
 {
     m_parts->server.Start();
+    m_parts->running = true;
+    m_parts->UpdateDiscovery();
 }
 
 void Recorder::Restart()

@@ -93,14 +93,16 @@ struct Settings {
 
     // Live begins with the latest key frame and goes on at the frame rate. Replay begins with the key frame at or
     // before the seek time and runs at the speed asked for: backward with key frames only, with sound only at
-    // speed 1. An export is never paced; it passes its end by one frame, if there is one, and closes.
+    // speed 1. A stream opened with export=true is never paced; if it is also played with export=true,
+    // it passes its end by one frame, if there is one, and closes.
     AudioCoding audioCoding = AudioCoding::ALaw;
     bool paced = true;         // false: as fast as the client reads
     size_t frameSize = 0;      // pads every smaller frame to this size
-    bool stampFrames = false;  // see SentAt
+    bool stampFrames = false;  // see SentAt; for paced streams
 
     // A search with conditions finds the files that meet any of them; "Timing" means VideoCommon.
     // A smart search finds the VideoMotion files, at every level and in every region.
+    // A search that repeats the last one, word for word, is answered from memory.
     std::vector<Recording> recordings = DefaultRecordings();
     bool ignoreConditions = false;
     size_t filesPerBlock = 100;  // a block never holds two channels

@@ -7,6 +7,7 @@ namespace {
 
 using namespace std::literals;
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
 
 // Worked out apart from the simulator, for the user "ann" with the password "secret".
@@ -103,6 +104,74 @@ TEST_F(Simulator, MisbehavesAsTold)
     script->Send("two");
     script->Close();
     EXPECT_EQ(scripted.Read(), "two");
+}
+
+TEST_F(Simulator, StreamsLiveFromAKeyFrame)
+{
+    LogIn();
+    auto live = Get("realmonitor.cgi?action=getStream&channel=1&subtype=1&sessionId=70");
+    EXPECT_EQ(live.Read(HttpReply().size()), HttpReply());
+    const auto header = live.Read(24);
+    uint32_t second = 0;
+    header.copy(reinterpret_cast<char*>(&second), sizeof second, 16);
+
+    std::string expected;
+    for (const Time time : {Time(second * 1s), Time(second * 1s) + kFramePeriod})
+        expected += VideoPacket(FrameAt(1, time, Encoder::Sub)) + AudioPacket(1, time, SoundAt(time));
+    EXPECT_EQ(header + live.Read(expected.size() - header.size()), expected);
+}
+
+TEST_F(Simulator, ReplaysAndExportsAcrossAGap)
+{
+    const Time gapStart = kRecordingsStart + 20s, gapEnd = kRecordingsStart + 30s;
+    const auto frame = [](int transaction, Time time) {
+        return ReplayLine("1", transaction) + VideoPacket(FrameAt(3, time));
+    };
+    const auto gap = [&](int transaction) {
+        const auto line = ReplayLine("1", transaction);
+        return line + GapPacket(3, gapStart) + line + GapPacket(3, gapEnd);
+    };
+    LogIn();
+    auto stream = Get("playBack.cgi?action=getStream&channel=3&endTime=2024-03-01%2011:00:25&transactionId=1"
+                      "&export=true&sessionId=70");
+    const auto opening = HttpReply(ReplayLine("1", 1));
+    ASSERT_EQ(stream.Read(opening.size()), opening);
+    const auto play = "playBack.cgi?action=control&streamId=1&cmd=play&seekTime=2024-03-01%2011:00:"s;
+
+    Get(play + "30.500&transactionId=2&speed=-2").Read();
+    auto expected = frame(2, gapEnd) + gap(2);
+    for (Time time = gapStart - 1s; time >= kRecordingsStart; time -= 1s)
+        expected += frame(2, time);
+    expected += ReplayLine("1", 2) + GapPacket(3, kSinceEver) + ReplayLine("1", 2) + GapPacket(3, kRecordingsStart);
+    ASSERT_TRUE(stream.Read(expected.size()) == expected);
+
+    Get(play + "19&transactionId=3&export=true").Read();
+    expected.clear();
+    for (Time time = gapStart - 1s; time < gapStart; time += kFramePeriod)
+        expected += frame(3, time);
+    EXPECT_TRUE(stream.Read() == expected + gap(3) + frame(3, gapEnd));
+    EXPECT_EQ(stream.error, 0);
+}
+
+TEST_F(Simulator, FindsWhatProtectingAndErasingHaveLeft)
+{
+    const auto window = [](const std::string& condition, const std::string& from, const std::string& to) {
+        return condition + ".StartTime=2024-03-01%2011:" + from + condition + ".EndTime=2024-03-01%2011:" + to;
+    };
+    const auto manage = "FileManager.cgi?condition[0].Channel[0]=1&condition[0].Types[0]=RecordProtect&action="s;
+    LogIn();
+    Get(manage + "addConditionList" + window("&condition[0]", "00:12", "00:15")).Read();
+    Get(manage + "removeConditionList" + window("&condition[0]", "00:00", "05:00")).Read();
+    const auto onlyFile = "found=1\r\nitems[0].Channel=1\r\nitems[0].StartTime=2024-03-01 11:00:12\r\n"
+                          "items[0].EndTime=2024-03-01 11:00:15\r\nitems[0].Events=VideoMotion\r\n"
+                          "items[0].Length=30\r\nitems[0].Flag[0]=Marker\r\n"s;
+    const auto hour = window("&condition", "00:00", "59:59");
+    EXPECT_EQ(Get("fastFileFind.cgi?action=findFile&condition.ChMask=2&sessionId=70" + hour).Read(),
+              HttpReply(onlyFile + "Finish\r\n"));
+
+    EXPECT_THAT(Get("mediaFileFind.cgi?action=factory.create").Read(), EndsWith("result=1\r\n"));
+    Get("mediaFileFind.cgi?action=findFile&object=1&condition.Channel=1" + hour).Read();
+    EXPECT_EQ(Get("mediaFileFind.cgi?action=findNextFile&object=1&count=100").Read(), HttpReply(onlyFile));
 }
 
 }  // namespace
