@@ -29,6 +29,7 @@ public:
     bool IsPresent() const { return !Value().isNull(); }
     bool IsNumber() const { return Value().isNumeric(); }
     bool IsString() const { return Value().isString(); }
+    bool IsObject() const { return Value().isObject(); }
 
     // A fraction is dropped.
     int32_t AsInt() const;

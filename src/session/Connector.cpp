@@ -1,0 +1,293 @@
+#include "session/Connector.h"
+
+#include <array>
+
+#include "foundation/Log.h"
+
+namespace tarsk {
+namespace {
+
+using enum ConnectorState;
+
+constexpr unsigned kMaxFailedKeepAlives = 10;
+constexpr std::chrono::milliseconds kPingTimeout{1000};
+constexpr uint16_t kDefaultPort = 80;
+
+const char* Describe(ConnectorState state)
+{
+    constexpr std::array kTexts = {"Idle", "Initializing", "Connected", "Temporarily Disconnected",
+                                   "Permanently Disconnected"};
+    return kTexts[static_cast<size_t>(state)];
+}
+
+const char* Describe(ConnectorResult result)
+{
+    constexpr std::array kTexts = {"Connection establishment result is now OK",
+                                   "Incorrectly formatted URL",
+                                   "Could not connect to device (ip address not reachable)",
+                                   "IP address is present, but target port is not accepting connections",
+                                   "The provided credentials were wrong",
+                                   "The device does not use the same protocol as this proxy",
+                                   "Cannot log in because there are already too many users",
+                                   "Login session of current user expired because KeepAlive failed"};
+    return kTexts[static_cast<size_t>(result)];
+}
+
+// An exception fails the step, not the thread: a client may be waiting for it, and the session needs it.
+template <class Step>
+ConnectorResult Attempt(Step step) noexcept
+{
+    ConnectorResult result = ConnectorResult::OtherProtocol;
+    if (const HRESULT error = com::Guard([&] { result = step(); }); FAILED(error))
+        LOG_ERROR("Connector: A step ended with error 0x%08lX.", error);
+    return result;
+}
+
+}  // namespace
+
+CConnector::CConnector(ConnectorInit init) : m_init(std::move(init)) {}
+
+void CConnector::Start(std::weak_ptr<IiConnector> owner)
+{
+    m_owner = std::move(owner);
+    StartThread([this] { ConnectionThread(); });
+}
+
+void CConnector::FinalRelease() noexcept
+{
+    LOG_OPERATE("Mailbox command = terminate.");
+    Post(ConnectorCommand::Terminate);
+}
+
+void CConnector::AddSinkAndNotify(_IiConnectorEvents* listener)
+{
+    CScopedLock lock(m_stateLock);
+    AddSink(listener);
+    listener->OnConnectionStateChanged(m_state, m_result);
+}
+
+void CConnector::Connect(ConnectParams params)
+{
+    {
+        CScopedLock lock(m_stateLock);
+        if (m_state != Idle)
+            return;
+        m_state = Initializing;
+        m_params = std::move(params);
+    }
+    LOG_OPERATE("Mailbox command = connect.");
+    Post(ConnectorCommand::Connect);
+    m_connectDone.Wait();
+}
+
+void CConnector::Disconnect()
+{
+    ChangeConnectionState(PermanentlyDisconnected, ConnectorResult::Ok);
+    LOG_OPERATE("Mailbox command = disconnect.");
+    Post(ConnectorCommand::Disconnect);
+}
+
+void CConnector::HandleConnectionProblem()
+{
+    if (!IsConnected()) {
+        LOG_DEBUG("Connector: Another thread reported a connection problem, but we are not connected (anymore), so "
+                  "ignore it.");
+        return;
+    }
+    LOG_DEBUG("Connector: Some other thread reported a connection problem.");
+    LOG_OPERATE("Mailbox command = handle connection problem.");
+    Post(ConnectorCommand::ConnectionProblem);
+}
+
+void CConnector::OnCommandExecutionTimedOut(const std::string& /*path*/)
+{
+    LOG_ENTRY();
+    HandleConnectionProblem();
+}
+
+DATE CConnector::GetDeviceTimeUtc() const
+{
+    const auto converter = m_device.GetTimeConverter();
+    return converter ? converter->DeviceTimeToUtcNoDst(m_deviceTime) : 0.0;
+}
+
+void CConnector::Post(ConnectorCommand command) noexcept
+{
+    CScopedLock lock(m_mailboxLock);
+    m_posted = std::max(m_posted, command);
+    if (command >= ConnectorCommand::Disconnect)
+        m_abort.Set();
+    m_mailboxChanged.NotifyAll();
+}
+
+// None when it is time for the next keep-alive or reconnect attempt.
+CConnector::ConnectorCommand CConnector::WaitForCommand()
+{
+    const auto period = m_state == TemporarilyDisconnected ? m_init.reconnectPeriod : m_init.keepAlivePeriod;
+    CScopedLock lock(m_mailboxLock);
+    m_mailboxChanged.Wait(
+        lock, [this] { return m_posted != ConnectorCommand::None; }, period);
+    return std::exchange(m_posted, ConnectorCommand::None);
+}
+
+void CConnector::ConnectionThread()
+{
+    LOG_DEBUG("Enter connection thread.");
+    for (;;) {
+        const ConnectorCommand command = WaitForCommand();
+        LOG_DEBUG("cgi test wait for single.");
+        if (command >= ConnectorCommand::Disconnect)
+            break;
+
+        if (command == ConnectorCommand::Connect)
+            CarryOutConnect();
+        else if (command == ConnectorCommand::ConnectionProblem && m_state == Connected)
+            ChangeConnectionState(TemporarilyDisconnected, ConnectorResult::NotReachable);
+        else if (m_state == Connected)
+            KeepSessionAlive();
+        else if (m_state == TemporarilyDisconnected)
+            Reconnect();
+    }
+
+    // The owners may have let go without a Disconnect, and a Disconnect may have replaced a Connect that still waits.
+    ChangeConnectionState(PermanentlyDisconnected, m_result);
+    m_params = {};
+    m_connectDone.Set();
+
+    LOG_OPERATE("Mailbox command=Disconnect.");
+    DoDisconnectFromDevice(nullptr);
+}
+
+void CConnector::CarryOutConnect()
+{
+    const ConnectorResult result =
+        Attempt([this] { return DoConnectToDeviceAndInitialize(std::exchange(m_params, {})); });
+    if (result != ConnectorResult::Ok)
+        LOG_ERROR("DoConnectToDeviceAndInitialize failed, result=%d.", static_cast<int>(result));
+    ChangeConnectionState(result == ConnectorResult::Ok ? Connected : PermanentlyDisconnected, result);
+    m_connectDone.Set();
+}
+
+void CConnector::KeepSessionAlive()
+{
+    const ConnectorResult result = Attempt([this] { return DoKeepAlive(); });
+    if (result == ConnectorResult::Ok || !IsConnected()) {
+        m_failedKeepAlives = 0;
+    } else if (++m_failedKeepAlives < kMaxFailedKeepAlives) {
+        LOG_WARNING("DoKeepAlive timeout.=%u", m_failedKeepAlives);
+    } else {
+        ChangeConnectionState(TemporarilyDisconnected, result);
+        LOG_ERROR("Keep alive error time=%u.", m_failedKeepAlives);
+        LOG_WARNING("DoKeepAlive failed.Result=%d", static_cast<int>(result));
+        Reconnect();
+    }
+}
+
+void CConnector::Reconnect()
+{
+    const ConnectorResult result = Attempt([this] { return DoAttemptReconnect(); });
+    if (result != ConnectorResult::Ok)
+        LOG_ERROR("DoAttemptReconnect failed, result=%d.", static_cast<int>(result));
+
+    // The troubles of the old session do not count against the new one.
+    m_failedKeepAlives = 0;
+    if (CScopedLock lock(m_mailboxLock); m_posted == ConnectorCommand::ConnectionProblem)
+        m_posted = ConnectorCommand::None;
+
+    ChangeConnectionState(result == ConnectorResult::Ok ? Connected : TemporarilyDisconnected, result);
+}
+
+void CConnector::ChangeConnectionState(ConnectorState state, ConnectorResult result) noexcept
+{
+    CScopedLock lock(m_stateLock);
+    const ConnectorState oldState = m_state;
+    const bool isFinal = oldState == PermanentlyDisconnected;
+    if ((isFinal && state != oldState) || (state == oldState && result == m_result))
+        return;
+
+    if (state != oldState)
+        LOG_DEBUG("Connector: New connection state='%s'", Describe(state));
+    if (result != m_result)
+        TARSK_LOG(result == ConnectorResult::Ok ? LogLevel::Debug : LogLevel::Error, "%s", Describe(result));
+    m_result = result;
+    m_state = state;
+
+    const HRESULT error = com::Guard([&] {
+        if (oldState == Connected)
+            m_device.GetCommand()->RemoveSink(this);
+        if (state == Connected)
+            m_device.GetCommand()->AddSink(this);
+        FireConnectionStateChanged(state, result);
+    });
+    if (FAILED(error))
+        LOG_ERROR("Connector: Telling the listeners ended with error 0x%08lX.", error);
+}
+
+void CConnector::FireConnectionStateChanged(ConnectorState state, ConnectorResult result)
+{
+    LOG_ENTRY();
+    CListenerList<_IiConnectorEvents>::Notify(&_IiConnectorEvents::OnConnectionStateChanged, state, result);
+}
+
+ConnectorResult CConnector::DoConnectToDeviceAndInitialize(const ConnectParams& params)
+{
+    LOG_ENTRY();
+    CURL url = CURL::Parse(params.url);
+    if (url.port == 0)
+        url.port = kDefaultPort;
+    params.command->Initialize(url);
+    params.command->SetDefaultTimeout();
+    m_device.Update(ConnectionData{url, params.timeConverter, params.command, params.status});
+
+    ConnectorResult result = ConnectorResult::BadUrl;
+    if (!url.host.empty())
+        result = PassesPing() ? DoLoginToDevice(LoginKind::First) : ConnectorResult::NotReachable;
+    if (result == ConnectorResult::Ok)
+        BuildDeviceInfo(LoginKind::First);
+    m_device.LogData();
+
+    if (result == ConnectorResult::Ok)
+        result = BuildDeviceModel(params);
+    if (result == ConnectorResult::Ok) {
+        params.status->UpdateSystemStatus();
+        TRACE(1, "[%s] Connector: Connect OK", m_device.Host());
+    }
+    return result;
+}
+
+ConnectorResult CConnector::DoAttemptReconnect()
+{
+    LOG_OPERATE("DoAttemptReconnect.");
+    if (!PassesPing())
+        return ConnectorResult::NotReachable;
+
+    DoDisconnectFromDevice(&m_abort);
+    const ConnectorResult result = DoLoginToDevice(LoginKind::Reconnect);
+    if (result == ConnectorResult::Ok)
+        BuildDeviceInfo(LoginKind::Reconnect);
+    else
+        LOG_ERROR("DoLoginToDevice error.");
+    return result;
+}
+
+void CConnector::DoDisconnectFromDevice(const CEvent* abort)
+{
+    LOG_OPERATE("DoDisconnectFromDevice");
+    if (m_sessionId)
+        DVRUserLogout(*m_sessionId, abort);
+    TRACE(1, "[%s] Connector: Disconnect OK", m_device.Host());
+}
+
+bool CConnector::PassesPing()
+{
+    return !m_init.pingBeforeLogin || m_device.GetCommand()->Ping(kPingTimeout);
+}
+
+std::shared_ptr<IiConnector> CreateConnector(const ConnectorInit& init)
+{
+    auto connector = MakeRefCounted<CConnector>(init);
+    connector->Start(connector);
+    return connector;
+}
+
+}  // namespace tarsk

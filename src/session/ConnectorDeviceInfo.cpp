@@ -1,0 +1,150 @@
+// What each login asks the recorder about itself.
+#include "foundation/Log.h"
+#include "session/Connector.h"
+#include "session/DeviceReplies.h"
+
+namespace tarsk {
+namespace {
+
+using enum ConnectorResult;
+
+constexpr uint32_t kAudioSampleRate = 8000;
+
+ConnectorResult MapCommandResult(CommandResult result)
+{
+    if (result == CommandResult::Ok)
+        return Ok;
+    return result == CommandResult::Unreadable ? OtherProtocol : NotReachable;
+}
+
+// The outcome of a request whose reply was read with `hasValue`.
+ConnectorResult JudgeInfoReply(ConnectorResult requestResult, bool hasValue)
+{
+    const ConnectorResult result = requestResult == Ok && !hasValue ? OtherProtocol : requestResult;
+    if (result == Ok)
+        LOG_DEBUG("GetDVRInfo OK.");
+    else
+        LOG_ERROR("GetDVRInfo failed, result=%d.", static_cast<int>(result));
+    return result;
+}
+
+// A service has none, and nobody could ever dismiss its message box.
+bool HasInteractiveDesktop()
+{
+    USEROBJECTFLAGS flags{};
+    return GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags, nullptr) &&
+           (flags.dwFlags & WSF_VISIBLE);
+}
+
+}  // namespace
+
+CConnector::Reply CConnector::Get(std::string path)
+{
+    CommandReply reply = m_device.GetCommand()->ExecuteAndRead({.path = std::move(path), .abort = &m_abort});
+    return {MapCommandResult(reply.result), std::move(reply.text), reply.isCutShort};
+}
+
+CConnector::Reply CConnector::DVRGetConnectInfo()
+{
+    return Get("cgi-bin/magicBox.cgi?action=getConnectInfo&username=" + EscapeQueryValue(m_device.GetUrl().user));
+}
+
+ConnectorResult CConnector::ReadLoginData(LoginData& login)
+{
+    if (const ConnectorResult result = GetDVRInfo(login); result != Ok)
+        return result;
+    if (!IsSupportedModel(login.model, LetterCase::Exact)) {
+        LOG_ERROR("The model '%s' is not supported.", login.model.c_str());
+        return OtherProtocol;
+    }
+    if (const ConnectorResult result = GetDVRName(login); result != Ok)
+        return result;
+    if (const ConnectorResult result = GetConnectionInfo(login); result != Ok)
+        return result;
+    login.firmware = GetRealFirmwareVersion();
+    return Ok;
+}
+
+ConnectorResult CConnector::GetDVRInfo(LoginData& login)
+{
+    const Reply reply = Get("cgi-bin/magicBox.cgi?action=getProductDefinition");
+    const std::optional<ProductDefinition> product = ParseProductDefinition(reply.text);
+    if (product) {
+        login.model = product->model;
+        login.deviceType = FindDeviceSeries(product->model);
+        login.channels = product->channels;
+        login.relays = product->alarmOutputs;
+        login.audioInputs = product->audioInputs;
+        login.audioSampleRate = kAudioSampleRate;
+    }
+    return JudgeInfoReply(reply.result, product.has_value());
+}
+
+ConnectorResult CConnector::GetDVRName(LoginData& login)
+{
+    const Reply reply = Get("cgi-bin/configManager.cgi?action=getConfig&name=General");
+    const std::optional<std::string> name = ParseMachineName(reply.text);
+    login.dvrName = name.value_or("");
+    return JudgeInfoReply(reply.result, name.has_value());
+}
+
+ConnectorResult CConnector::GetConnectionInfo(LoginData& login)
+{
+    Reply reply = DVRGetConnectInfo();
+    LOG_DEBUG("Get connection info:%s.", reply.text.c_str());
+    if (reply.result != Ok)
+        return reply.result;
+
+    const std::optional<LoginData> informed = WithConnectInfo(login, reply.text, m_device.GetUrl());
+    if (informed)
+        login = *informed;
+    else
+        LOG_ERROR("The connection info is unreadable: no rights, time zone or titles are known.");
+
+    // A recorder may have none to give. But what was lost on the way must not pass for that, nor wipe out what an
+    // earlier login has learnt.
+    const bool wasKnown = !m_device.GetLoginData()->userNames.empty();
+    if ((!informed && reply.isCutShort) || (wasKnown && login.userNames.empty()))
+        return OtherProtocol;
+
+    m_statusJson = std::move(reply.text);
+    return Ok;
+}
+
+std::string CConnector::GetRealFirmwareVersion()
+{
+    const auto isWhole = [](const Reply& reply) { return reply.result == Ok && !reply.isCutShort; };
+
+    Reply reply = Get("cgi-bin/magicBox.cgi?action=getFirmwareVersion");
+    LOG_DEBUG("Get real firmwork version : %s.", reply.text.c_str());
+    if (!isWhole(reply))
+        reply = GetFWVersion();
+    return isWhole(reply) ? FormatFirmwareVersion(reply.text) : std::string();
+}
+
+CConnector::Reply CConnector::GetFWVersion()
+{
+    Reply reply = Get("cgi-bin/magicBox.cgi?action=getSoftwareVersion");
+    LOG_DEBUG("Get firmwork version : %s.", reply.text.c_str());
+    return reply;
+}
+
+ConnectorResult CConnector::CheckFirmware(LoginKind kind)
+{
+    const Reply version = GetFWVersion();
+    if (version.result != Ok)
+        return version.result;
+    LOG_DEBUG("DVR software version is %s.", version.text.c_str());
+
+    if (IsOutdatedFirmware(version.text)) {
+        const std::string warning =
+            Format("DVR(ip:%s) is not compatible.\nPlease upgrade to FW 1.3 or later.", m_device.Host());
+        LOG_WARNING("%s", warning.c_str());
+        // A reconnect must not wait for somebody to come by.
+        if (kind == LoginKind::First && HasInteractiveDesktop())
+            MessageBoxA(nullptr, warning.c_str(), "Error", MB_OK);
+    }
+    return Ok;
+}
+
+}  // namespace tarsk

@@ -1,0 +1,97 @@
+#include "session/DeviceReplies.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/Channels.h"
+#include "foundation/Text.h"
+#include "session/LoginData.h"
+#include "session/ReplyText.h"
+
+namespace tarsk {
+namespace {
+
+constexpr size_t kMaxValueLength = 31;
+
+// The early firmware does not know its own release number.
+struct OutdatedFirmware {
+    std::string_view version;
+    std::string_view release;
+};
+
+constexpr std::array<OutdatedFirmware, 2> kOutdatedFirmware = {{
+    {"version=2.616.QT00.0", "V1.0"},
+    {"version=2.616.QTNV.2", "V1.2"},
+}};
+
+std::optional<std::string_view> FindOutdatedRelease(std::string_view version) noexcept
+{
+    for (const OutdatedFirmware& firmware : kOutdatedFirmware) {
+        if (version.starts_with(firmware.version))
+            return firmware.release;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> ReadLine(std::string_view text, std::string_view key)
+{
+    return ExtractBetween(text, key, "\n", kMaxValueLength);
+}
+
+uint32_t ReadCount(std::string_view value, uint32_t limit)
+{
+    return static_cast<uint32_t>(std::clamp<int64_t>(ParseInteger(value), 0, limit));
+}
+
+}  // namespace
+
+std::optional<ProductDefinition> ParseProductDefinition(std::string_view text)
+{
+    const auto channels = ReadLine(text, "Channels=");
+    const auto alarmOutputs = ReadLine(text, "AlarmOut=");
+    const auto audioInputs = ReadLine(text, "AudioIn=");
+    const auto model = ReadLine(text, "DeviceName=");
+    if (!channels || !ReadLine(text, "VideoOut=") || !ReadLine(text, "AlarmIn=") || !alarmOutputs || !audioInputs ||
+        !model)
+        return std::nullopt;
+
+    return ProductDefinition{.channels = ReadCount(*channels, kMaxChannels),
+                             .alarmOutputs = ReadCount(*alarmOutputs, kMaxRelays),
+                             .audioInputs = ReadCount(*audioInputs, kMaxAudioInputs),
+                             .model = std::string(*model)};
+}
+
+std::optional<std::string> ParseMachineName(std::string_view text)
+{
+    return std::optional<std::string>(ReadLine(text, "table.General.MachineName="));
+}
+
+bool IsOutdatedFirmware(std::string_view version) noexcept
+{
+    return FindOutdatedRelease(version).has_value();
+}
+
+std::string FormatFirmwareVersion(std::string_view version)
+{
+    constexpr size_t kNumberStart = std::string_view("version=v").size();
+
+    if (const auto release = FindOutdatedRelease(version))
+        return std::string(*release);
+    const size_t end = version.find('(');
+    if (end <= kNumberStart)
+        return {};
+    return 'V' + std::string(version.substr(0, end).substr(std::min(kNumberStart, version.size())));
+}
+
+uint32_t ParsePtzMask(std::string_view text, uint32_t channels)
+{
+    uint32_t mask = 0;
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+        const auto protocol = ExtractValue(text, Format("table.Ptz[%u].ProtocolName=", channel), kMaxValueLength);
+        if (protocol && *protocol != "NONE")
+            mask |= Bit(channel);
+    }
+    return mask;
+}
+
+}  // namespace tarsk

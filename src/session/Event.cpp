@@ -1,0 +1,80 @@
+#include "session/Event.h"
+
+#include "foundation/Log.h"
+#include "foundation/WideText.h"
+#include "foundation/com/Com.h"
+
+namespace tarsk {
+namespace {
+
+// One thing that happened on a recorder.
+class CoEvent : public com::Object<com::Dual<IEvent>> {
+public:
+    explicit CoEvent(EventInit init);
+
+    HRESULT get_Type(EventTypeEnum* type) override;
+    HRESULT get_Alarm(long* isAlarm) override;
+    HRESULT get_State(long* state) override;
+    HRESULT get_NValue(long* value) override;
+    HRESULT get_StrValue(BSTR* description) override;
+
+private:
+    const EventInit m_event;
+};
+
+CoEvent::CoEvent(EventInit init) : m_event(std::move(init))
+{
+    const std::string text = Format("type=%d state=%ld value=%ld alarm=%d description='%s'", m_event.type,
+                                    m_event.state, m_event.value, m_event.isAlarm, m_event.description.c_str());
+    if (m_event.isAlarm) {
+        TRACE_ERROR("[%s] Alarm Event: %s", m_event.device->Host(), text.c_str());
+        LOG_OPERATE("Alarm Event: %s", text.c_str());
+    } else {
+        TRACE(1, "[%s] Event: %s", m_event.device->Host(), text.c_str());
+        LOG_OPERATE("Event: %s", text.c_str());
+    }
+}
+
+HRESULT CoEvent::get_Type(EventTypeEnum* type)
+{
+    CScopedLock lock(m_event.device->GetDeviceLock());
+    LOG_DEBUG("Get event type:%d.", m_event.type);
+    return com::Return(type, m_event.type);
+}
+
+HRESULT CoEvent::get_Alarm(long* isAlarm)
+{
+    CScopedLock lock(m_event.device->GetDeviceLock());
+    LOG_DEBUG("Get event alarm flag:%d.(Value 1 is an alarm,0 is not an alarm.)", m_event.isAlarm);
+    return com::Return(isAlarm, m_event.isAlarm);
+}
+
+HRESULT CoEvent::get_State(long* state)
+{
+    CScopedLock lock(m_event.device->GetDeviceLock());
+    LOG_DEBUG("Get state:%ld.", m_event.state);
+    return com::Return(state, m_event.state);
+}
+
+HRESULT CoEvent::get_NValue(long* value)
+{
+    CScopedLock lock(m_event.device->GetDeviceLock());
+    LOG_DEBUG("Get new value:%ld.", m_event.value);
+    return com::Return(value, m_event.value);
+}
+
+HRESULT CoEvent::get_StrValue(BSTR* description)
+{
+    CScopedLock lock(m_event.device->GetDeviceLock());
+    LOG_DEBUG("Get string value:%s.", m_event.description.c_str());
+    return com::Guard([&] { return com::Return(description, Utf8ToWide(m_event.description)); });
+}
+
+}  // namespace
+
+ComPtr<IEvent> CreateDeviceEvent(EventInit init)
+{
+    return com::Make<CoEvent>(std::move(init));
+}
+
+}  // namespace tarsk

@@ -1,0 +1,254 @@
+#include "session/Proxy.h"
+
+#include <array>
+
+#include "foundation/Helpers.h"
+#include "foundation/Log.h"
+#include "foundation/WideText.h"
+#include "session/Event.h"
+#include "session/IiCommand.h"
+
+#include "TarskProxy.h"
+
+namespace tarsk {
+namespace {
+
+enum DeviceProxyEvent : DISPID { ConnectionStateChanged = 1, DeviceEventReceived = 2, AlarmStateChanged = 4 };
+
+struct HealthEvent {
+    bool DeviceHealth::*word;
+    long systemEventCode;
+    const char* raisedText;
+    const char* clearedText;
+};
+
+constexpr std::array<HealthEvent, 6> kHealthEvents = {{
+    {&DeviceHealth::fanFailure, 2, "Fan failure!", "Fan OK"},
+    {&DeviceHealth::temperatureFailure, 3, "Temperature failure!", "Temperature OK"},
+    {&DeviceHealth::hardDiskFailure, 4, "Harddisk failure!", "Harddisk OK"},
+    {&DeviceHealth::hardDiskFull, 5, "Harddisk full!", "Harddisk not full"},
+    {&DeviceHealth::unacknowledgedAlarm, 6, "Device has an unacknowledged alarm", "Device is not in alarm"},
+    {&DeviceHealth::incompatibility, 0,
+     "Device has an incompatibility. Application may not work as expected. Check Lumora logfile!",
+     "Device compatibility OK"},
+}};
+
+AlarmStateEnum AlarmStateOf(const DeviceHealth& health)
+{
+    return health.unacknowledgedAlarm ? aseUnacknowledgedAlarm : aseNoAlarm;
+}
+
+}  // namespace
+
+CoProxy::CoProxy() : CThreadHook(GetCurrentThreadId()), m_device(CreateProxyData(GetCurrentThreadId()))
+{
+    LOG_DEBUG("%s", "");
+}
+
+// Without the device lock: nobody can call this object any more, and whoever holds the lock may be slow to leave it.
+void CoProxy::FinalRelease() noexcept
+{
+    CloseSession();
+    m_device->Uninitialize();
+}
+
+REFCLSID CoProxy::ClassId() const noexcept
+{
+    return CLSID_CoProxy;
+}
+
+void CoProxy::SetEnablePing(bool isEnabled)
+{
+    LOG_ENTRY();
+    CScopedLock lock(m_device->GetDeviceLock());
+    m_isPingEnabled = isEnabled;
+}
+
+HRESULT CoProxy::Connect(BSTR url, long timeout, ConnectResultEnum* result, IDeviceProxy** proxy)
+{
+    return com::Guard([&] {
+        const std::string urlText = WideToUtf8(com::View(url));
+        LOG_OPERATE("url:%s, timeout:%ld.", RemoveUrlPassword(urlText).c_str(), timeout);
+
+        CScopedLock lock(m_device->GetDeviceLock());
+        if (!result || !proxy)
+            return E_POINTER;
+        *proxy = nullptr;
+        if (m_connection != Connection::NeverRequested)
+            return E_UNEXPECTED;
+
+        m_connection = Connection::Requested;
+        const HRESULT outcome = com::Guard([&] { *result = OpenSession(urlText); });
+        if (SUCCEEDED(outcome) && m_connector->GetConnectionState() != ConnectorState::PermanentlyDisconnected)
+            return com::Return(proxy, ComPtr<IDeviceProxy>(this));
+        Disconnect();
+        return outcome;
+    });
+}
+
+ConnectResultEnum CoProxy::OpenSession(std::string url)
+{
+    m_connector = CreateConnector({m_device, m_isPingEnabled});
+    m_connector->AddSink(static_cast<_IiConnectorEvents*>(this));
+    m_asyncCommand = CreateAsyncCommand({m_device, m_connector});
+    m_status = CreateStatus({m_device, m_connector});
+    m_status->AddSink(this);
+
+    m_connector->Connect({std::move(url), m_status, CreateTimeConverter(), CreateCommand(), m_asyncCommand});
+
+    // Each change is either in this result or posted after it.
+    CScopedLock lock(m_reportLock);
+    m_isInsideConnect = false;
+    return m_lastResult;
+}
+
+HRESULT CoProxy::Disconnect()
+{
+    LOG_OPERATE("Client disconnect the device.");
+    CScopedLock lock(m_device->GetDeviceLock());
+    if (m_connection == Connection::Requested) {
+        CloseSession();
+        OnConnectionStateChanged(ConnectorState::PermanentlyDisconnected, ConnectorResult::Ok);
+    }
+    return S_OK;
+}
+
+void CoProxy::CloseSession() noexcept
+{
+    m_connection = Connection::Ended;
+    if (const auto connector = std::exchange(m_connector, nullptr)) {
+        connector->RemoveSink(static_cast<_IiConnectorEvents*>(this));
+        connector->Disconnect();
+    }
+    if (const auto status = std::exchange(m_status, nullptr))
+        status->RemoveSink(this);
+    m_asyncCommand.reset();
+}
+
+HRESULT CoProxy::GetInterface(BSTR uuid, IUnknown** object)
+{
+    CScopedLock lock(m_device->GetDeviceLock());
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+
+    IID iid{};
+    const bool isFound =
+        SUCCEEDED(CLSIDFromString(uuid, &iid)) && SUCCEEDED(QueryInterface(iid, reinterpret_cast<void**>(object)));
+    return isFound ? S_OK : E_FAIL;
+}
+
+HRESULT CoProxy::get_Info(IDeviceInfo** info)
+{
+    CScopedLock lock(m_device->GetDeviceLock());
+    return com::Return(info, m_device->GetDeviceInfo());
+}
+
+HRESULT CoProxy::get_ConnectionState(ConnectResultEnum* state)
+{
+    CScopedLock deviceLock(m_device->GetDeviceLock());
+    CScopedLock reportLock(m_reportLock);
+    return com::Return(state, m_lastResult);
+}
+
+HRESULT CoProxy::put_DefaultTimeout(long timeout)
+{
+    LOG_OPERATE("Timeout=%ld.", timeout);
+    return timeout < 0 ? E_INVALIDARG : E_NOTIMPL;
+}
+
+HRESULT CoProxy::get_MediaDatabase(IMediaDatabase** database)
+{
+    return ReturnWhileConnected(database, []() -> ComPtr<IMediaDatabase> { throw com::Error(E_NOTIMPL); });
+}
+
+HRESULT CoProxy::get_VideoInputs(IVideoInputs** inputs)
+{
+    return ReturnWhileConnected(inputs, [this] { return m_device->GetVideoInputs(); });
+}
+
+HRESULT CoProxy::get_AudioInputs(IAudioInputs** inputs)
+{
+    return ReturnWhileConnected(inputs, [this] { return m_device->GetAudioInputs(); });
+}
+
+HRESULT CoProxy::get_Relays(IRelays** relays)
+{
+    return ReturnWhileConnected(relays, [this] { return m_device->GetRelays(); });
+}
+
+HRESULT CoProxy::get_AlarmInputs(IAlarmInputs** inputs)
+{
+    return ReturnWhileConnected(inputs, [this] { return m_device->GetAlarmInputs(); });
+}
+
+HRESULT CoProxy::get_AudioOutputs(IAudioOutputs** outputs)
+{
+    return ReturnWhileConnected(outputs, [this] { return m_device->GetAudioOutputs(); });
+}
+
+HRESULT CoProxy::get_VideoOutputs(IVideoOutputs** outputs)
+{
+    return ReturnWhileConnected(outputs, [this] { return m_device->GetVideoOutputs(); });
+}
+
+HRESULT CoProxy::get_AlarmState(AlarmStateEnum* state)
+{
+    return ReturnWhileConnected(state, [this] {
+        CScopedLock lock(m_reportLock);
+        return AlarmStateOf(m_health.value_or(DeviceHealth{}));
+    });
+}
+
+void CoProxy::OnConnectionStateChanged(ConnectorState state, ConnectorResult result)
+{
+    LOG_ENTRY();
+    const ConnectResultEnum mapped = MapConnectResult(state, result).value_or(creUndefined);
+    CScopedLock lock(m_reportLock);
+    if (std::exchange(m_lastResult, mapped) != mapped && !m_isInsideConnect)
+        PostMessage(kConnectionStateChanged, mapped);
+}
+
+void CoProxy::OnSystemStatusChanged(const SystemStatus& status)
+{
+    const DeviceHealth& health = status.health;
+    CScopedLock lock(m_reportLock);
+
+    // The first status always tells the alarm state, and of the rest only what is wrong.
+    const DeviceHealth previous =
+        std::exchange(m_health, health).value_or(DeviceHealth{.unacknowledgedAlarm = !health.unacknowledgedAlarm});
+    for (const auto& [word, code, raisedText, clearedText] : kHealthEvents) {
+        if (health.*word == previous.*word)
+            continue;
+        FireDeviceEvent(code, health.*word, health.*word ? raisedText : clearedText);
+        if (word == &DeviceHealth::unacknowledgedAlarm)
+            PostMessage(kAlarmStateChanged, AlarmStateOf(health));
+    }
+}
+
+void CoProxy::FireDeviceEvent(long code, bool isRaised, const char* text)
+{
+    PostMessage(kDeviceEventReceived, CreateDeviceEvent({m_device, eteSystem, code, isRaised, isRaised, text}));
+}
+
+void CoProxy::HookConnectionStateChanged(ConnectResultEnum state)
+{
+    Fire<_IDeviceProxyEvents>(ConnectionStateChanged, EventSource(), state);
+}
+
+void CoProxy::HookAlarmStateChanged(AlarmStateEnum state)
+{
+    Fire<_IDeviceProxyEvents>(AlarmStateChanged, EventSource(), state);
+}
+
+void CoProxy::HookDeviceEventReceived(const ComPtr<IEvent>& event)
+{
+    Fire<_IDeviceProxyEvents>(DeviceEventReceived, EventSource(), event);
+}
+
+ComPtr<IUnknown> CreateProxy()
+{
+    return com::Make<CoProxy>().As<IUnknown>();
+}
+
+}  // namespace tarsk

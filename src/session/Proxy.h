@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "foundation/ThreadHook.h"
+#include "foundation/com/Com.h"
+#include "session/IiAsyncCommand.h"
+#include "session/IiStatus.h"
+
+namespace tarsk {
+
+// What a host application holds for one recorder. It connects once, and fires its events on the thread that created it.
+class CoProxy
+    : public com::Object<IOpenDeviceConnect, com::Dual<IDeviceProxy>, com::Events<_IDeviceProxyEvents>, com::ClassInfo>,
+      public CThreadHook,
+      private _IiConnectorEvents,
+      private _IiStatusEvents {
+public:
+    CoProxy();
+
+    // Has the connect and each reconnect begin with a ping.
+    void SetEnablePing(bool isEnabled);
+
+    // IOpenDeviceConnect
+    HRESULT Connect(BSTR url, long timeout, ConnectResultEnum* result, IDeviceProxy** proxy) override;
+
+    // IDeviceProxy
+    HRESULT GetInterface(BSTR uuid, IUnknown** object) override;
+    HRESULT Disconnect() override;
+    HRESULT get_Info(IDeviceInfo** info) override;
+    HRESULT get_ConnectionState(ConnectResultEnum* state) override;
+    HRESULT put_DefaultTimeout(long timeout) override;
+    HRESULT get_MediaDatabase(IMediaDatabase** database) override;
+    HRESULT get_VideoInputs(IVideoInputs** inputs) override;
+    HRESULT get_AudioInputs(IAudioInputs** inputs) override;
+    HRESULT get_Relays(IRelays** relays) override;
+    HRESULT get_AlarmInputs(IAlarmInputs** inputs) override;
+    HRESULT get_AudioOutputs(IAudioOutputs** outputs) override;
+    HRESULT get_VideoOutputs(IVideoOutputs** outputs) override;
+    HRESULT get_CommandProcessor(IDispatch** /*processor*/) override { return E_NOTIMPL; }
+    HRESULT get_AlarmState(AlarmStateEnum* state) override;
+    HRESULT AcknowledgeAlarm() override { return E_NOTIMPL; }
+
+private:
+    enum class Connection { NeverRequested, Requested, Ended };
+
+    // For a member that needs a connection: under the device lock, hands out what `get` gives.
+    template <class Out, class Get>
+    HRESULT ReturnWhileConnected(Out* out, Get get)
+    {
+        CScopedLock lock(m_device->GetDeviceLock());
+        if (!out)
+            return E_POINTER;
+        *out = {};
+        if (m_connection != Connection::Requested)
+            return E_UNEXPECTED;
+        return com::Guard([&] { return com::Return(out, get()); });
+    }
+
+    void FinalRelease() noexcept override;
+    REFCLSID ClassId() const noexcept override;
+
+    ConnectResultEnum OpenSession(std::string url);
+    void CloseSession() noexcept;
+
+    void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
+    void OnSystemStatusChanged(const SystemStatus& status) override;
+    void FireDeviceEvent(long code, bool isRaised, const char* text);
+
+    void HookConnectionStateChanged(ConnectResultEnum state);
+    void HookAlarmStateChanged(AlarmStateEnum state);
+    void HookDeviceEventReceived(const ComPtr<IEvent>& event);
+    IDispatch* EventSource() noexcept { return static_cast<IDeviceProxy*>(this); }
+
+    static inline const HookMessageEntry kConnectionStateChanged{"WM_DEVICEPROXY_CONNECTIONSTATECHANGED",
+                                                                 &CoProxy::HookConnectionStateChanged};
+    static inline const HookMessageEntry kAlarmStateChanged{"WM_DEVICEPROXY_ALARMSTATECHANGED",
+                                                            &CoProxy::HookAlarmStateChanged};
+    static inline const HookMessageEntry kDeviceEventReceived{"WM_DEVICEPROXY_DEVICEEVENTRECEIVED",
+                                                              &CoProxy::HookDeviceEventReceived};
+
+    const std::shared_ptr<IiProxyData> m_device;
+
+    // Under the device lock. The workers are held while the connection is Requested.
+    Connection m_connection = Connection::NeverRequested;
+    bool m_isPingEnabled = false;
+    std::shared_ptr<IiConnector> m_connector;
+    std::shared_ptr<IiAsyncCommand> m_asyncCommand;
+    std::shared_ptr<IiStatus> m_status;
+
+    // What the workers have reported. They do not take the device lock.
+    CCriticalSection m_reportLock;
+    bool m_isInsideConnect = true;
+    ConnectResultEnum m_lastResult = creUndefined;
+    std::optional<DeviceHealth> m_health;
+};
+
+ComPtr<IUnknown> CreateProxy();
+
+}  // namespace tarsk
