@@ -1,0 +1,48 @@
+#include "client/Plugin.h"
+
+#include <stdexcept>
+
+namespace client {
+namespace {
+
+constexpr long kConnectTimeout = 10000;  // milliseconds
+constexpr std::chrono::seconds kStopTimeout{5};
+
+}  // namespace
+
+Plugin::Plugin() : m_core(Create<IOpenZEPCore>(L"QOR.Morvane.ProxyCore"))
+{
+    com::Check(m_core->Startup(Create<IOpenCore>(CLSID_HostCore).Get()));
+}
+
+Plugin::~Plugin()
+{
+    if (m_core)
+        Stop(kStopTimeout);
+}
+
+bool Plugin::Stop(std::chrono::milliseconds timeout)
+{
+    std::exchange(m_core, nullptr)->Shutdown();
+    return PumpUntil([] { return CanUnload(); }, timeout);
+}
+
+bool CanUnload(const wchar_t* library)
+{
+    const HMODULE module = GetModuleHandleW(library);
+    return !module || std::bit_cast<LPFNCANUNLOADNOW>(GetProcAddress(module, "DllCanUnloadNow"))() == S_OK;
+}
+
+ComPtr<IDeviceProxy> Connect(std::string_view url)
+{
+    ConnectResultEnum result = creUndefined;
+    const auto connector = Create<IOpenDeviceConnect>(L"QOR.Morvane.DeviceProxy");
+    auto proxy = Get(connector, &IOpenDeviceConnect::Connect, ToBstr(url).Get(), kConnectTimeout, &result);
+    if (result == creInvalidCredentials)
+        throw std::runtime_error("The recorder refused the user name or the password.");
+    if (!proxy)
+        throw std::runtime_error("Could not connect to the recorder.");
+    return proxy;
+}
+
+}  // namespace client

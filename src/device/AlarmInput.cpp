@@ -1,0 +1,90 @@
+#include "device/IiAlarmInput.h"
+
+#include "device/StatusFollower.h"
+#include "foundation/Log.h"
+
+#include "TarskProxy.h"
+
+namespace tarsk {
+namespace {
+
+constexpr DISPID kStateChangedEvent = 1;
+
+// One alarm contact of the recorder. SetState changes its sensor type; its state follows the status channel.
+class CoAlarmInput : public com::Extends<CStatusFollower<AlarmInputInit, bool>, com::Dual<IAlarmInput>, IiAlarmInput,
+                                         com::Events<_IAlarmInputEvents>, com::ClassInfo> {
+public:
+    void Initialize(const AlarmInputInit& init) override { StartFollowing(init); }
+
+    HRESULT GetState(VARIANT_BOOL* state) override;
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT get_IsControllable(VARIANT_BOOL* isControllable) override;
+    HRESULT SetState(VARIANT_BOOL state) override;
+
+private:
+    REFCLSID ClassId() const noexcept override { return CLSID_CoAlarmInput; }
+    void OnSystemStatusChanged(const SystemStatus& status) override;
+
+    void HookStateChanged(bool isInAlarm);
+    static inline const HookMessageEntry kStateChanged{"WM_ALARMINPUT_STATECHANGED", &CoAlarmInput::HookStateChanged};
+};
+
+HRESULT CoAlarmInput::GetState(VARIANT_BOOL* state)
+{
+    CScopedLock lock(DeviceLock());
+    return com::Return(state, Reported().value_or(false));
+}
+
+HRESULT CoAlarmInput::get_Name(BSTR* name)
+{
+    CScopedLock lock(DeviceLock());
+    return com::Return(name, m_init.name);
+}
+
+HRESULT CoAlarmInput::get_IsControllable(VARIANT_BOOL* isControllable)
+{
+    CScopedLock lock(DeviceLock());
+    return com::Return(isControllable, m_init.isControllable);
+}
+
+HRESULT CoAlarmInput::SetState(VARIANT_BOOL state)
+{
+    LOG_ENTRY();
+    CScopedLock lock(DeviceLock());
+    if (!m_init.isControllable)
+        return E_UNEXPECTED;
+
+    return com::Guard([&] {
+        m_init.asyncCommand->PostSlowCommand(Format(
+            "cgi-bin/configManager.cgi?action=setConfig&Alarm[%u].SensorType=%s", m_init.index, state ? "NC" : "NO"));
+    });
+}
+
+void CoAlarmInput::OnSystemStatusChanged(const SystemStatus& status)
+{
+    if (m_init.index >= status.channels.size())
+        return;
+
+    const bool isInAlarm = status.channels[m_init.index].isInAlarm;
+    if (Remember(isInAlarm) == isInAlarm)
+        return;
+
+    TRACE(2, "[%s] AlarmInput %u: name='%s', new state='%s'", Host(), m_init.index, NarrowName().c_str(),
+          isInAlarm ? "Alarm" : "No alarm");
+    LOG_OPERATE("test state=%d.", isInAlarm);
+    PostMessage(kStateChanged, isInAlarm);
+}
+
+void CoAlarmInput::HookStateChanged(bool isInAlarm)
+{
+    Fire<_IAlarmInputEvents>(kStateChangedEvent, static_cast<IAlarmInput*>(this), isInAlarm);
+}
+
+}  // namespace
+
+ComPtr<IiAlarmInput> CreateAlarmInput()
+{
+    return com::Make<CoAlarmInput>();
+}
+
+}  // namespace tarsk

@@ -1,0 +1,47 @@
+#include "device/IiAudioInput.h"
+
+#include "device/LiveSource.h"
+#include "foundation/Log.h"
+#include "foundation/com/Com.h"
+
+namespace tarsk {
+namespace {
+
+// One audio input of the recorder.
+class CoAudioInput : public com::Object<com::Dual<IAudioInput>, IiAudioInput> {
+public:
+    void Initialize(const AudioInputInit& init) override { m_init = init; }
+
+    HRESULT get_Stream(IDataStream** stream) override;
+    HRESULT get_Name(BSTR* name) override;
+
+private:
+    AudioInputInit m_init;
+    LiveSource m_live;
+};
+
+HRESULT CoAudioInput::get_Stream(IDataStream** stream)
+{
+    LOG_ENTRY();
+    CScopedLock lock(m_init.device->GetDeviceLock());
+    return com::ReturnFrom(stream, [&] {
+        if (!m_live.Stream())
+            m_live.Build(nullptr, {m_init, nullptr, m_init.index});
+        return m_live.Stream();
+    });
+}
+
+HRESULT CoAudioInput::get_Name(BSTR* name)
+{
+    CScopedLock lock(m_init.device->GetDeviceLock());
+    return com::Return(name, m_init.name);
+}
+
+}  // namespace
+
+ComPtr<IiAudioInput> CreateAudioInput()
+{
+    return com::Make<CoAudioInput>();
+}
+
+}  // namespace tarsk

@@ -1,0 +1,62 @@
+#include "device/IiQORCollection.h"
+
+#include "foundation/com/Com.h"
+#include "foundation/com/Enumerator.h"
+
+namespace tarsk {
+namespace {
+
+constexpr size_t kCapacity = 10;
+
+class CoQORCollection : public com::Object<com::Dual<IQORCollection>, IiQORCollection> {
+public:
+    void SetOwner(std::shared_ptr<IiProxyData> owner) override { m_owner = std::move(owner); }
+    bool Add(const VARIANT& value) override;
+    size_t GetCount() const override { return m_items.size(); }
+    void Clear() override { m_items.clear(); }
+
+    HRESULT get_Count(long* count) override;
+    HRESULT get_Item(long index, VARIANT* value) override;
+    HRESULT get__NewEnum(IUnknown** enumerator) override;  // NOLINT(bugprone-reserved-identifier)
+
+private:
+    std::shared_ptr<IiProxyData> m_owner;
+    std::vector<com::Variant> m_items;
+};
+
+bool CoQORCollection::Add(const VARIANT& value)
+{
+    if (GetCount() == kCapacity)
+        return false;
+    m_items.emplace_back(value);
+    return true;
+}
+
+HRESULT CoQORCollection::get_Count(long* count)
+{
+    CScopedLock lock(m_owner->GetDeviceLock());
+    return com::Return(count, GetCount());
+}
+
+HRESULT CoQORCollection::get_Item(long index, VARIANT* value)
+{
+    CScopedLock lock(m_owner->GetDeviceLock());
+    if (index < 1 || std::cmp_greater(index, GetCount()))
+        return E_INVALIDARG;
+    return com::Return(value, m_items[index - 1]);
+}
+
+HRESULT CoQORCollection::get__NewEnum(IUnknown** enumerator)
+{
+    CScopedLock lock(m_owner->GetDeviceLock());
+    return com::ReturnFrom(enumerator, [&] { return com::Make<com::VariantEnumerator>(m_items); });
+}
+
+}  // namespace
+
+ComPtr<IiQORCollection> CreateQORCollection()
+{
+    return com::Make<CoQORCollection>();
+}
+
+}  // namespace tarsk

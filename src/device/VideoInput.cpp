@@ -1,0 +1,189 @@
+#include "device/IiVideoInput.h"
+
+#include "device/IiCameraController.h"
+#include "device/LiveSource.h"
+#include "device/StatusFollower.h"
+#include "foundation/Log.h"
+
+#include "TarskProxy.h"
+
+namespace tarsk {
+namespace {
+
+constexpr DISPID kSignalStateChangedEvent = 1;
+constexpr DISPID kVideoInputStateChangedEvent = 1;
+
+// What the input answers before the first report.
+constexpr ChannelStatus kUnknownStatus{.isCovert = true, .hasSignal = true, .hasMotion = true, .isInAlarm = true};
+
+VideoInputStateEnum ToInputState(const ChannelStatus& status)
+{
+    return static_cast<VideoInputStateEnum>((status.isInAlarm ? visAlarm : visNone) |
+                                            (status.hasMotion ? visMotion : visNone) |
+                                            (status.hasSignal ? visNone : visVideoLoss));
+}
+
+// One camera input of the recorder. It makes its stream and its camera controller when they are first asked for.
+class CoVideoInput
+    : public com::Extends<CStatusFollower<VideoInputInit, ChannelStatus>, com::Dual<IVideoInput2, IVideoInput>,
+                          IiVideoInput, com::Events<_IVideoInputEvents, _IVideoInputStateEvents, IPropertyNotifySink>,
+                          com::ClassInfo> {
+public:
+    void Initialize(const VideoInputInit& init) override { StartFollowing(init); }
+    const std::wstring& GetName() const override { return m_init.name; }
+    bool GetCovertState() const override { return Status().isCovert; }
+
+    HRESULT get_Stream(IDataStream** stream) override;
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT get_Brightness(long* brightness) override;
+    HRESULT put_Brightness(long) override { return E_NOTIMPL; }
+    HRESULT get_Contrast(long* contrast) override;
+    HRESULT put_Contrast(long) override { return E_NOTIMPL; }
+    HRESULT get_CameraController(ICameraController** controller) override;
+    HRESULT GetSignalState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::hasSignal); }
+    HRESULT GetMotionState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::hasMotion); }
+    HRESULT GetAlarmState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::isInAlarm); }
+    HRESULT CreateStream(IDataStream** stream) override;
+
+    HRESULT GetRecordingState(RecordingStateEnum* state) override { return state ? E_NOTIMPL : E_POINTER; }
+    HRESULT GetVideoInputState(VideoInputStateEnum* state) override;
+    HRESULT GetMotionDetectorsState(long* id, long* value) override { return id && value ? E_NOTIMPL : E_POINTER; }
+
+private:
+    REFCLSID ClassId() const noexcept override { return CLSID_CoVideoInput; }
+    void OnSystemStatusChanged(const SystemStatus& status) override;
+
+    ChannelStatus Status() const { return Reported().value_or(kUnknownStatus); }
+    HRESULT ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag);
+    ComPtr<IiCameraController> Controller();
+    ComPtr<IDataStream> BuildStream();
+
+    void HookSignalStateChanged(const ChannelStatus& status);
+    void HookVideoInputStateChanged(VideoInputStateEnum state);
+    static inline const HookMessageEntry kSignalStateChanged{"WM_VIDEOINPUT_SIGNALSTATECHANGED",
+                                                             &CoVideoInput::HookSignalStateChanged};
+    static inline const HookMessageEntry kVideoInputStateChanged{"WM_VIDEOINPUTSTATECHANGED",
+                                                                 &CoVideoInput::HookVideoInputStateChanged};
+
+    ComPtr<IiCameraController> m_controller;
+    LiveSource m_live;
+};
+
+HRESULT CoVideoInput::get_Stream(IDataStream** stream)
+{
+    CScopedLock lock(DeviceLock());
+    return com::ReturnFrom(stream, [&] { return m_live.Stream() ? m_live.Stream() : BuildStream(); });
+}
+
+HRESULT CoVideoInput::CreateStream(IDataStream** stream)
+{
+    CScopedLock lock(DeviceLock());
+    return com::ReturnFrom(stream, [&] {
+        if (m_live.Stream())
+            throw com::Error(E_FAIL);
+        return BuildStream();
+    });
+}
+
+HRESULT CoVideoInput::get_Name(BSTR* name)
+{
+    CScopedLock lock(DeviceLock());
+    return com::Return(name, m_init.name);
+}
+
+HRESULT CoVideoInput::get_Brightness(long* brightness)
+{
+    CScopedLock lock(DeviceLock());
+    LOG_OPERATE("Get brightness=%d.", m_init.brightness);
+    return com::Return(brightness, m_init.brightness);
+}
+
+HRESULT CoVideoInput::get_Contrast(long* contrast)
+{
+    CScopedLock lock(DeviceLock());
+    LOG_OPERATE("Get contrast=%d.", m_init.contrast);
+    return com::Return(contrast, m_init.contrast);
+}
+
+HRESULT CoVideoInput::get_CameraController(ICameraController** controller)
+{
+    CScopedLock lock(DeviceLock());
+    return com::ReturnFrom(controller, [&] { return Controller(); });
+}
+
+HRESULT CoVideoInput::GetVideoInputState(VideoInputStateEnum* state)
+{
+    CScopedLock lock(DeviceLock());
+    const VideoInputStateEnum current = ToInputState(Status());
+    LOG_OPERATE("Get video input state=%d.", current);
+    return com::Return(state, current);
+}
+
+HRESULT CoVideoInput::ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag)
+{
+    CScopedLock lock(DeviceLock());
+    return com::Return(state, Status().*flag);
+}
+
+ComPtr<IiCameraController> CoVideoInput::Controller()
+{
+    if (!m_controller) {
+        ComPtr<IiCameraController> controller = CreateCameraController();
+        controller->Initialize({m_init, m_init.asyncCommand, m_init.index, m_init.isPtzCapable});
+        m_controller = std::move(controller);
+    }
+    return m_controller;
+}
+
+ComPtr<IDataStream> CoVideoInput::BuildStream()
+{
+    const DataStreamInit init{m_init, Controller(), m_init.index};
+    m_live.Build(nullptr, init);
+    if (!m_live.Stream())
+        throw com::Error(E_POINTER);
+    return m_live.Stream();
+}
+
+void CoVideoInput::OnSystemStatusChanged(const SystemStatus& status)
+{
+    if (m_init.index >= status.channels.size())
+        return;
+
+    const ChannelStatus now = status.channels[m_init.index];
+    const std::optional<ChannelStatus> before = Remember(now);
+
+    const auto traceChange = [&](bool ChannelStatus::*flag, const char* what, const char* on, const char* off) {
+        if (!before || *before.*flag != now.*flag)
+            TRACE(2, "[%s] VideoInput %u: name='%s', new %s state='%s'", Host(), m_init.index, NarrowName().c_str(),
+                  what, now.*flag ? on : off);
+    };
+    traceChange(&ChannelStatus::isCovert, "covert", "Covert", "Not covert");
+    traceChange(&ChannelStatus::hasSignal, "signal", "Signal", "Videoloss");
+    traceChange(&ChannelStatus::hasMotion, "motion", "Motion", "No motion");
+    traceChange(&ChannelStatus::isInAlarm, "alarm", "Alarm", "No alarm");
+
+    if (!before || ToInputState(*before) != ToInputState(now)) {
+        PostMessage(kSignalStateChanged, now);
+        PostMessage(kVideoInputStateChanged, ToInputState(now));
+    }
+}
+
+void CoVideoInput::HookSignalStateChanged(const ChannelStatus& status)
+{
+    Fire<_IVideoInputEvents>(kSignalStateChangedEvent, static_cast<IVideoInput*>(this), status.hasSignal,
+                             status.hasMotion, status.isInAlarm);
+}
+
+void CoVideoInput::HookVideoInputStateChanged(VideoInputStateEnum state)
+{
+    Fire<_IVideoInputStateEvents>(kVideoInputStateChangedEvent, static_cast<IVideoInput*>(this), state);
+}
+
+}  // namespace
+
+ComPtr<IiVideoInput> CreateVideoInput()
+{
+    return com::Make<CoVideoInput>();
+}
+
+}  // namespace tarsk

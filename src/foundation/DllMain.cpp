@@ -1,0 +1,106 @@
+// The library's object map and its five entry points.
+#include "foundation/Win32.h"
+
+#include <openssl/ssl.h>
+
+#include "foundation/Log.h"
+#include "foundation/com/Server.h"
+#include "session/IiProxyCore.h"
+
+#include "TarskProxy.h"
+
+namespace tarsk {
+namespace {
+
+const com::ClassEntry kObjectMap[] = {
+    {CLSID_CoAlarmInput},
+    {CLSID_CoArchiveWriter},
+    {CLSID_CoAudioInput},
+    {CLSID_CoAudioOutput},
+    {CLSID_CoCameraController},
+    {CLSID_CoDataSizeResult},
+    {CLSID_CoDataStreamLiveAudio},
+    {CLSID_CoDataStreamLiveVideo},
+    {CLSID_CoDataStreamReplayAudio},
+    {CLSID_CoDataStreamReplayVideo},
+    {CLSID_CoDetector},
+    {CLSID_CoDeviceInfo},
+    {CLSID_CoEvent},
+    {CLSID_CoQORCollection},
+    {CLSID_CoLiveStream},
+    {CLSID_CoMediaDatabase},
+    {CLSID_CoMediaSession},
+    {CLSID_CoProxy},
+    {CLSID_CoProxyCore, L"QOR.Morvane.ProxyCore", L"CoProxyCore Object", CreateProxyCore},
+    {CLSID_CoRelay},
+    {CLSID_CoReplayStreamAudio},
+    {CLSID_CoReplayStreamMetadata},
+    {CLSID_CoReplayStreamVCD},
+    {CLSID_CoReplayStreamVideo},
+    {CLSID_CoSearchDataSize},
+    {CLSID_CoSearchEvent},
+    {CLSID_CoSearchEventLog},
+    {CLSID_CoSearchResult},
+    {CLSID_CoSearchSmart},
+    {CLSID_CoSearchTimeline},
+    {CLSID_CoSearchTrack},
+    {CLSID_CVcaConfigSearchResult},
+    {CLSID_CoSearchVcaConfig},
+    {CLSID_CoStreamItem},
+    {CLSID_CoTrack},
+    {CLSID_CoVideoInput},
+    {CLSID_CoVideoOutput},
+};
+
+struct CTarskProxyModule : com::Server {
+    static bool DllMain(DWORD reason);
+};
+
+const CTarskProxyModule kModule{{LIBID_TarskProxy, APPID_TarskProxy, kObjectMap}};
+
+bool CTarskProxyModule::DllMain(DWORD reason)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        if (WSADATA winsock; WSAStartup(MAKEWORD(2, 2), &winsock) != 0) {
+            TRACE_ERROR("WSAStartup() failed!");
+            return false;
+        }
+        // The host's process is not ours to configure, so OpenSSL reads no file.
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                         nullptr);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        WSACleanup();
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace tarsk
+
+using tarsk::kModule;
+using tarsk::com::Registration;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*)
+{
+    return tarsk::CTarskProxyModule::DllMain(reason);
+}
+
+STDAPI DllGetClassObject(REFCLSID id, REFIID iid, void** object)
+{
+    return kModule.GetClassObject(id, iid, object);
+}
+
+STDAPI DllCanUnloadNow()
+{
+    return tarsk::com::Server::CanUnloadNow();
+}
+
+STDAPI DllRegisterServer()
+{
+    return kModule.UpdateRegistry(Registration::Add);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return kModule.UpdateRegistry(Registration::Remove);
+}

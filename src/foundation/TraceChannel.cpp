@@ -1,0 +1,74 @@
+#include "foundation/TraceChannel.h"
+
+#include <array>
+#include <cstdio>
+
+#include "foundation/Log.h"
+#include "foundation/Secrets.h"
+#include "foundation/Sync.h"
+
+namespace tarsk {
+namespace {
+
+constexpr size_t kMaxMessageSize = 1024;
+
+CCriticalSection g_lock;
+std::weak_ptr<CRL_Logger> g_channel;
+
+}  // namespace
+
+std::shared_ptr<CRL_Logger> CRL_Logger::Create()
+{
+    auto channel = std::make_shared<CRL_Logger>();
+    CScopedLock lock(g_lock);
+    g_channel = channel;
+    return channel;
+}
+
+std::shared_ptr<CRL_Logger> CRL_Logger::GetInstance() noexcept
+{
+    CScopedLock lock(g_lock);
+    return g_channel.lock();
+}
+
+void CRL_Logger::SetLevel(unsigned level) noexcept
+{
+    if (m_level)
+        m_level->put_Level(static_cast<long>(level));
+}
+
+bool CRL_Logger::Admits(unsigned level) const noexcept
+{
+    long current = 0;
+    return m_level && SUCCEEDED(m_level->get_Level(&current)) && level <= static_cast<unsigned>(current);
+}
+
+bool IsTraced(unsigned level) noexcept
+{
+    const std::shared_ptr<CRL_Logger> channel = CRL_Logger::GetInstance();
+    return channel && channel->Admits(level);
+}
+
+void WriteTrace(const char* category, const std::source_location& where, const char* format, ...) noexcept
+{
+    if (!IsDebuggerPresent())
+        return;
+    const DWORD lastError = GetLastError();
+
+    std::array<char, kMaxMessageSize> message{};
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message.data(), message.size(), format, arguments);
+    va_end(arguments);
+    message[MaskSecrets({message.data(), std::string_view(message.data()).size()})] = '\0';
+
+    com::Guard([&] {
+        const DWORD thread = GetCurrentThreadId();
+        OutputDebugStringA(Format("%s [%s] Thread %lu (%04lx): %s\n", where.function_name(),
+                                  category ? category : "Trace", thread, thread, message.data())
+                               .c_str());
+    });
+    SetLastError(lastError);
+}
+
+}  // namespace tarsk

@@ -1,0 +1,141 @@
+#include "session/IiProxyCore.h"
+
+#include "foundation/Log.h"
+#include "foundation/PluginLog.h"
+#include "foundation/TraceChannel.h"
+#include "foundation/WideText.h"
+#include "foundation/com/Com.h"
+
+#include "TarskProxy.h"
+
+namespace tarsk {
+namespace {
+
+constexpr unsigned kTraceLevel = 3;
+constexpr char kStatus[] = "QOR.Morvane.DeviceProxy is alive";
+
+// Through which the host starts and stops the plug-in as a whole. Workers may still be using it when it is stopped.
+class CoProxyCore : public com::Object<IOpenZEPCore, IiProxyCore, com::ClassInfo> {
+public:
+    static ComPtr<CoProxyCore> Create();
+    static ComPtr<CoProxyCore> Find() noexcept;
+
+    HRESULT Startup(IOpenCore* core) override;
+    HRESULT Shutdown() override;
+    HRESULT get_Status(BSTR* status) override;
+
+    ComPtr<IBuffer> CreateBuffer() override;
+    ComPtr<ILiveDataStream> CreateLiveDataStream(IDataStream& stream) override;
+
+private:
+    struct Services {
+        ComPtr<IOpenCore> core;
+        std::shared_ptr<CRL_Logger> trace;
+    };
+
+    REFCLSID ClassId() const noexcept override { return CLSID_CoProxyCore; }
+    void FinalRelease() noexcept override;
+
+    // Gives the previous ones, so that the host's objects are released outside the lock.
+    Services Exchange(Services services);
+    ComPtr<IOpenCore> Core() const;
+
+    CCriticalSection m_lock;
+    Services m_services;
+};
+
+CCriticalSection g_instanceLock;
+CoProxyCore* g_instance = nullptr;
+
+ComPtr<CoProxyCore> CoProxyCore::Create()
+{
+    auto core = com::Make<CoProxyCore>();
+    CScopedLock lock(g_instanceLock);
+    g_instance = core.Get();
+    return core;
+}
+
+ComPtr<CoProxyCore> CoProxyCore::Find() noexcept
+{
+    CScopedLock lock(g_instanceLock);
+    return ComPtr<CoProxyCore>::Adopt(g_instance && g_instance->TryAddRef() ? g_instance : nullptr);
+}
+
+void CoProxyCore::FinalRelease() noexcept
+{
+    CScopedLock lock(g_instanceLock);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+HRESULT CoProxyCore::Startup(IOpenCore* core)
+{
+    if (!core)
+        return E_POINTER;
+
+    return com::Guard([&] {
+        const std::shared_ptr<CRL_Logger> trace = CRL_Logger::Create();
+        trace->SetLevel(kTraceLevel);
+        CreatePluginLog();
+        LOG_OPERATE("Startup proxy core.");
+        Exchange({core, trace});
+    });
+}
+
+HRESULT CoProxyCore::Shutdown()
+{
+    Exchange({});
+    LOG_OPERATE("Shutdown proxy core.");
+    DestroyPluginLog();
+    return S_OK;
+}
+
+HRESULT CoProxyCore::get_Status(BSTR* status)
+{
+    if (!status)
+        return E_POINTER;
+    LOG_OPERATE("Status:%s.", kStatus);
+    return com::Guard([&] { return com::Return(status, Utf8ToWide(kStatus)); });
+}
+
+ComPtr<IBuffer> CoProxyCore::CreateBuffer()
+{
+    ComPtr<IBuffer> buffer;
+    if (const ComPtr<IOpenCore> core = Core())
+        core->CreateBuffer(buffer.Put());
+    return buffer;
+}
+
+ComPtr<ILiveDataStream> CoProxyCore::CreateLiveDataStream(IDataStream& stream)
+{
+    ComPtr<ILiveDataStream> wrapper;
+    if (const ComPtr<IOpenCore> core = Core())
+        core->CreateLiveDataStream(&stream, wrapper.Put());
+    return wrapper;
+}
+
+CoProxyCore::Services CoProxyCore::Exchange(Services services)
+{
+    CScopedLock lock(m_lock);
+    return std::exchange(m_services, std::move(services));
+}
+
+ComPtr<IOpenCore> CoProxyCore::Core() const
+{
+    CScopedLock lock(m_lock);
+    return m_services.core;
+}
+
+}  // namespace
+
+ComPtr<IUnknown> CreateProxyCore()
+{
+    return CoProxyCore::Create().As<IUnknown>();
+}
+
+ComPtr<IiProxyCore> GetProxyCore() noexcept
+{
+    return CoProxyCore::Find();
+}
+
+}  // namespace tarsk
