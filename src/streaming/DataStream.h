@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+
+#include "foundation/ThreadHook.h"
+#include "foundation/com/Com.h"
+#include "streaming/IiDataStream.h"
+
+namespace tarsk {
+
+// What the live and replay data streams share: the fixed properties of a video or audio source, and its events.
+// A subclass names its class and makes its streams.
+class CDataStream : public com::Object<com::Dual<IDataStream>, com::Dual<IDataStream2>, IOpenDataStream3, IiDataStream,
+                                       com::Events<IPropertyNotifySink, _IDataStreamEvents>, com::ClassInfo>,
+                    public CThreadHook,
+                    private _IiConnectorEvents {
+public:
+    void Initialize(const DataStreamInit& init) override;
+
+    // IDataStream
+    HRESULT get_Multicast(VARIANT_BOOL* isMulticast) override { return ReturnLocked(isMulticast, false); }
+    HRESULT put_Multicast(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT get_Encoder(long* encoder) override { return ReturnLocked(encoder, kMainEncoder); }
+    HRESULT put_Encoder(long encoder) override { return AcceptIf(encoder >= 0 && encoder <= kMainEncoder); }
+    HRESULT get_Coding(CodingEnum* coding) override { return ReturnLocked(coding, Coding()); }
+    HRESULT put_Coding(CodingEnum coding) override { return AcceptIf(coding == Coding()); }
+    HRESULT get_Filter(IUnknown** filter) override { return ReturnLocked(filter, ComPtr<IUnknown>()); }
+    HRESULT put_Filter(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT get_Volume(long* volume) override { return IsAudio() ? ReturnLocked(volume, m_volume) : E_NOTIMPL; }
+    HRESULT put_Volume(long volume) override;
+    HRESULT get_MetaDataFilter(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT put_MetaDataFilter(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT get_EnableLipSync(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT put_EnableLipSync(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT get_Protocol(StreamingProtocolEnum* protocol) override { return ReturnLocked(protocol, speTCP); }
+    HRESULT put_Protocol(StreamingProtocolEnum protocol) override { return AcceptIf(protocol == speTCP); }
+    HRESULT get_KeyFrameMode(long* mode) override { return ReturnLocked(mode, 0); }
+    HRESULT put_KeyFrameMode(long) override { return E_NOTIMPL; }
+    HRESULT Stop() override;
+    HRESULT get_MediaType(MediaTypeEnum* type) override { return ReturnLocked(type, m_mediaType); }
+
+    // IDataStream2
+    HRESULT get_ConnectionState(ConnectResultEnum* state) override { return ReturnLocked(state, m_state.load()); }
+
+    // IOpenDataStream3
+    HRESULT GetStream(ULONG index, IUnknown** stream) override;
+    HRESULT EnableEvents() override;
+    HRESULT DisableEvents() override;
+
+protected:
+    static constexpr long kMainEncoder = 1;  // 0 means the same
+
+    explicit CDataStream(MediaTypeEnum mediaType) : m_mediaType(mediaType) {}
+
+    // The stream of this index, or null when there is none such. Called with the device lock held; may throw.
+    virtual ComPtr<IUnknown> StreamAt(ULONG index) = 0;
+
+    void FinalRelease() noexcept override;
+
+    const DataStreamInit& Init() const noexcept { return m_init; }
+    const CCriticalSection& DeviceLock() const { return m_init.device->GetDeviceLock(); }
+
+    template <class Out, class Value>
+    HRESULT ReturnLocked(Out* out, const Value& value) const noexcept
+    {
+        CScopedLock lock(DeviceLock());
+        return com::Return(out, value);
+    }
+
+private:
+    static HRESULT AcceptIf(bool isValid) noexcept { return isValid ? S_OK : E_INVALIDARG; }
+    bool IsAudio() const noexcept { return m_mediaType == mteAudio; }
+    CodingEnum Coding() const noexcept { return IsAudio() ? ceG711 : ceH264; }
+    bool AreEventsOn() const noexcept { return m_eventsCounter >= 0; }
+
+    void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
+
+    void HookConnectionStateChanged(ConnectResultEnum state);
+    void HookDisconnected();
+    void HookVolumeChanged(long volume);
+
+    static inline const HookMessageEntry kConnectionStateChanged{"WM_DATASTREAM_CONNECTIONSTATECHANGED",
+                                                                 &CDataStream::HookConnectionStateChanged};
+    static inline const HookMessageEntry kDisconnected{"WM_DATASTREAM_DISCONNECTED", &CDataStream::HookDisconnected};
+    static inline const HookMessageEntry kVolumeChanged{"WM_DATASTREAM_VOLUMECHANGED", &CDataStream::HookVolumeChanged};
+
+    const MediaTypeEnum m_mediaType;
+    DataStreamInit m_init;
+    long m_volume = 100;
+    std::atomic<ConnectResultEnum> m_state = creUndefined;
+    std::atomic<bool> m_hasFirstState = false;
+    std::atomic<int> m_eventsCounter = 0;
+};
+
+}  // namespace tarsk

@@ -1,0 +1,122 @@
+// Finds the packets in the bytes of a stream connection, for live, replay and export alike.
+//
+//     while (const std::optional<Packet> packet = reader.Next(socket))
+//         packet->drop ? LogDrop(*packet) : Deliver(*packet);
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "streaming/FrameFormat.h"
+
+namespace tarsk {
+
+// What a packet of one stream type must be like.
+struct MediaRules {
+    uint16_t minExtendHeader = 0;
+    uint16_t maxExtendHeader = 0;
+    std::optional<FrameItemTag> firstTag;
+    uint32_t maxPayload = 0;
+    bool verifiesPayload = true;
+};
+
+struct PacketRules {
+    MediaRules video{16, 512, FrameItemTag::VideoFormat, 512 * 1024};
+    MediaRules audio{8, 512, FrameItemTag::AudioFormat, 256 * 1024};
+
+    bool hasStreamIdLine = false;  // "streamId=…&transactionId=…" and a line feed precede every packet
+    bool hasGaps = false;          // else gap packets are passed over, like those of an unknown type
+    bool startsAnywhere = false;   // any sequence number may follow 0, which also stands for none
+};
+
+inline constexpr PacketRules kLivePacketRules{};
+inline constexpr PacketRules kReplayPacketRules{.hasStreamIdLine = true, .hasGaps = true};
+inline constexpr PacketRules kExportPacketRules{.video{0, UINT16_MAX, std::nullopt, 16 * 1024 * 1024, false},
+                                                .audio{1, 512, FrameItemTag::AudioFormat, 256 * 1024},
+                                                .startsAnywhere = true};
+
+// In the order of the checks.
+enum class DropReason {
+    OldTransaction,  // the header is not read
+    HeaderChecksum,  // found: the computed sum; expected: the header's
+    ExtendHeaderTooShort,
+    ExtendHeaderTooLong,
+    FirstTag,  // found: the tag
+    PayloadLength,
+    PayloadChecksum,  // found: the computed sum; expected: the packet's
+    Channel,          // kMaxChannels or more
+    Sequence,         // found: the frame's number; expected: that of the last accepted frame
+};
+
+struct PacketDrop {
+    DropReason reason{};
+    uint32_t found = 0;
+    uint32_t expected = 0;
+};
+
+struct Packet {
+    std::optional<PacketDrop> drop;  // when set, the other fields are filled only as far as the reading went
+
+    uint64_t transactionId = 0;  // from the line
+    FrameHeader header;
+    FrameInfo frame;                  // video
+    AudioItemHeader audio;            // audio
+    std::span<uint8_t> payload;       // lies in the bytes that were read
+    std::optional<uint8_t> strayTag;  // what stood in place of the payload checksum, which then counts as 0
+};
+
+// Where the bytes ran out. `Start` is the line or the magic.
+enum class PacketPart { None, Start, Header, ExtendHeader, Payload };
+
+struct UnfinishedPacket {
+    PacketPart part = PacketPart::None;
+    FrameHeader header;  // from ExtendHeader on
+};
+
+// Leaves an unfinished packet unconsumed, so the outcome does not depend on how the bytes arrive, and a reader may
+// go on with another connection. After a drop the search for the next packet begins behind the last part read.
+class PacketReader {
+public:
+    struct Result {
+        size_t consumed = 0;
+        std::optional<Packet> packet;  // nothing when more bytes are needed
+    };
+
+    explicit PacketReader(const PacketRules& rules) noexcept : m_rules(rules) {}
+
+    // With the line, only packets of `transactionId` are accepted.
+    Result Read(std::span<uint8_t> bytes, uint64_t transactionId = 0) noexcept;
+
+    // The same on what a socket has received.
+    template <class Socket>
+    std::optional<Packet> Next(Socket& socket, uint64_t transactionId = 0) noexcept
+    {
+        const Result result = Read(socket.Received(), transactionId);
+        socket.Consume(result.consumed);
+        return result.packet;
+    }
+
+    // As of the last read that gave no packet: what is lost if the connection ends here.
+    const UnfinishedPacket& Unfinished() const noexcept { return m_unfinished; }
+    bool IsInsidePacket() const noexcept { return m_unfinished.part != PacketPart::None; }
+
+    // For a new connection. A wait for a key frame goes on.
+    void ForgetLastSequence() noexcept { m_lastSequence = 0; }
+
+private:
+    // Each gives the number of bytes read, or nothing after noting where they ran out.
+    std::optional<size_t> ReadPacket(std::span<uint8_t> bytes, Packet& packet) noexcept;
+    std::optional<size_t> ReadMedia(std::span<uint8_t> bytes, Packet& packet) noexcept;
+    std::nullopt_t RunOut(PacketPart part, const FrameHeader& header = {}) noexcept;
+
+    bool IsWanted(FrameStreamType type) const noexcept;
+    std::optional<PacketDrop> CheckSequence(const FrameInfo& frame) noexcept;
+
+    PacketRules m_rules;
+    UnfinishedPacket m_unfinished;
+    bool m_isWaitingForKeyFrame = false;
+    uint32_t m_lastSequence = 0;
+};
+
+}  // namespace tarsk

@@ -1,0 +1,42 @@
+#include "streaming/IiStreamItem.h"
+
+#include <limits>
+
+#include "foundation/com/Com.h"
+
+namespace tarsk {
+namespace {
+
+constexpr ULONG kHierarchyLevel = 3;
+constexpr DATE kUnknownTime = std::numeric_limits<DATE>::quiet_NaN();
+
+struct StreamItemPart : IiStreamItem {
+    IUnknown* Find(REFIID iid) noexcept { return iid == __uuidof(IStreamItem) ? this : nullptr; }
+};
+
+class CoStreamItem : public com::Object<StreamItemPart> {
+public:
+    explicit CoStreamItem(StreamItemValues values) : m_values(std::move(values)) {}
+
+    DATE GetDeviceTime() const noexcept override { return m_values.deviceTime; }
+    uint32_t GetFlags() const noexcept override { return m_values.flags; }
+
+    HRESULT get_CodingType(GUID* coding) override { return com::Return(coding, m_values.coding); }
+    HRESULT get_DeviceTime(DATE* time) override { return com::Return(time, m_values.deviceTime); }
+    HRESULT get_ArrivalTime(DATE* time) override { return com::Return(time, kUnknownTime); }
+    HRESULT get_Flags(ULONG* flags) override { return com::Return(flags, m_values.flags); }
+    HRESULT get_HierarchyLevel(ULONG* level) override { return com::Return(level, kHierarchyLevel); }
+    HRESULT get_Payload(IBuffer** payload) override { return com::Return(payload, m_values.payload); }
+
+private:
+    const StreamItemValues m_values;
+};
+
+}  // namespace
+
+ComPtr<IiStreamItem> CreateStreamItem(StreamItemValues values)
+{
+    return com::Make<CoStreamItem>(std::move(values));
+}
+
+}  // namespace tarsk

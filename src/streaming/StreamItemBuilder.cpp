@@ -1,0 +1,85 @@
+#include "streaming/StreamItemBuilder.h"
+
+#include "foundation/ItemValues.h"
+#include "foundation/WideText.h"
+#include "foundation/com/Automation.h"
+#include "foundation/h264/ItemCorrection.h"
+#include "session/IiProxyCore.h"
+
+namespace tarsk {
+namespace {
+
+struct Payload {
+    ComPtr<IBuffer> buffer;
+    ComPtr<IWriteableStream> writer;
+};
+
+Payload CreatePayload()
+{
+    Payload payload;
+    if (const ComPtr<IiProxyCore> core = GetProxyCore())
+        payload.buffer = core->CreateBuffer();
+    com::Check(payload.buffer ? payload.buffer->CreateWriteableStream(payload.writer.Put()) : E_POINTER);
+    com::Check(payload.writer ? S_OK : E_POINTER);
+    return payload;
+}
+
+ComPtr<IBuffer> CopyToHost(std::span<const uint8_t> bytes)
+{
+    const Payload payload = CreatePayload();
+    com::Check(payload.writer->Write(bytes.data(), static_cast<ULONG>(bytes.size())));
+    return payload.buffer;
+}
+
+uint32_t FlagsOf(const FrameInfo& frame) noexcept
+{
+    return frame.isKeyFrame ? sifKeyItem : sifDeltaItem;
+}
+
+}  // namespace
+
+ComPtr<IiStreamItem> StreamItemBuilder::Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes,
+                                              bool isMarked)
+{
+    if (frame.isKeyFrame)
+        bytes = ItemCorrection({frame.width, frame.height}, bytes, m_correctionBuffer);
+    PluginPatchVideoNALUDelimiters(bytes, frame.isKeyFrame);
+    return CreateStreamItem({CODING_H264, time, FlagsOf(frame) | (isMarked ? sifMarked : 0), CopyToHost(bytes)});
+}
+
+ComPtr<IiStreamItem> StreamItemBuilder::Metadata(DATE time, const FrameInfo& frame, size_t frameLength)
+{
+    const Payload payload = CreatePayload();
+    if (const std::optional<std::wstring> inputName = m_device->FindChannelName(frame.channel)) {
+        const auto login = m_device->GetLoginData();
+        const auto metadata = m_metadataFactory.Create<IMediaItemMetadata>();
+        com::Check(metadata->SetItemFlags(MapItemFlags(frame.flags)));
+        com::Check(metadata->SetExtendedFlags(0));
+        com::Check(metadata->SetInputName(com::Bstr(*inputName).Get()));
+        com::Check(metadata->SetMacAddress(com::Bstr(Utf8ToWide(login->macAddress)).Get()));
+        com::Check(metadata->SetDeviceName(com::Bstr(Utf8ToWide(login->dvrName)).Get()));
+        com::Check(metadata->SetText(com::Bstr(L"").Get()));
+        com::Check(metadata->SetTimeOffset(m_device->GetTimeOffsetAt(time)));
+        com::Check(metadata->SetStreamRate(ComputeStreamRate(frame.width, frame.height, frameLength)));
+        com::Check(metadata->WriteTo(payload.writer.Get()));
+    }
+    return CreateStreamItem({CODING_FrameMetadata, time, FlagsOf(frame), payload.buffer});
+}
+
+ComPtr<IiStreamItem> StreamItemBuilder::Audio(DATE time, const AudioItemHeader& header, std::span<const uint8_t> bytes)
+{
+    const GUID& coding = header.coding == kAudioCodingMuLaw ? CODING_G711MuLaw : CODING_G711ALaw;
+    return CreateStreamItem({coding, time, sifKeyItem, CopyToHost(bytes)});
+}
+
+ComPtr<IiStreamItem> StreamItemBuilder::GapFirst(DATE time)
+{
+    return CreateStreamItem({CODING_GapStart, time});
+}
+
+ComPtr<IiStreamItem> StreamItemBuilder::GapSecond(DATE time)
+{
+    return CreateStreamItem({CODING_GapEnd, time});
+}
+
+}  // namespace tarsk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "foundation/HostObjects.h"
+#include "session/IiProxyData.h"
+#include "streaming/FrameFormat.h"
+#include "streaming/IiStreamItem.h"
+
+namespace tarsk {
+
+// Turns packets into the items that the host takes. Each reader thread has its own.
+// Every member throws when the host fails.
+class StreamItemBuilder {
+public:
+    explicit StreamItemBuilder(std::shared_ptr<IiProxyData> device) noexcept : m_device(std::move(device)) {}
+
+    // Corrects a key frame's aspect ratio and replaces the start codes with lengths, which may change `bytes`.
+    ComPtr<IiStreamItem> Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes, bool isMarked = false);
+
+    // The payload is empty for a channel without a video input.
+    ComPtr<IiStreamItem> Metadata(DATE time, const FrameInfo& frame, size_t frameLength);
+
+    static ComPtr<IiStreamItem> Audio(DATE time, const AudioItemHeader& header, std::span<const uint8_t> bytes);
+    static ComPtr<IiStreamItem> GapFirst(DATE time);
+    static ComPtr<IiStreamItem> GapSecond(DATE time);
+
+private:
+    std::shared_ptr<IiProxyData> m_device;
+    HostFactory m_metadataFactory{CLSID_MediaItemMetadata};
+    std::vector<uint8_t> m_correctionBuffer;
+};
+
+}  // namespace tarsk
