@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -10,26 +9,29 @@
 #include <string_view>
 
 #include "foundation/Sync.h"
+#include "session/TcpConnection.h"
+#include "session/TlsContext.h"
 
 namespace tarsk {
 
-enum class SocketResult { Ok, Failed, TimedOut, Closed, Aborted };
+class CTlsSession;
 
 struct SocketOptions {
     std::string host;
     uint16_t port = 0;
-    bool useTls = false;
+    CTlsContext* tls = nullptr;                      // plain TCP without it
     std::optional<int> receiveBufferSize;            // the system's, when not given
     std::chrono::milliseconds connectTimeout{3000};  // for each try
     unsigned tries = 4;
     std::chrono::milliseconds sendTimeout = kForever;
+    std::chrono::milliseconds replyTimeout{3000};  // how long the reader of a reply waits for more
 };
 
 // One TCP connection to a recorder, with or without TLS; destruction closes it. One thread uses it at a time.
 // Every wait ends with Aborted as soon as its `abort` event, a manual-reset one that may be null, is set.
 class CMySocket {
 public:
-    using ReadySet = std::bitset<32>;
+    using ReadySet = CTcpConnection::ReadySet;
 
     CMySocket();
     ~CMySocket();
@@ -46,14 +48,29 @@ public:
 
     // What was received and not yet consumed, in one piece that the reader may change in place. It stays where it is,
     // also when consumed, until the next SocketRecv. What one reader leaves is there for the next.
-    std::span<uint8_t> Received() noexcept;
-    void Consume(size_t count) noexcept;
+    std::span<uint8_t> Received() noexcept { return m_received.Bytes(); }
+    std::string_view ReceivedText() const noexcept { return m_received.Text(); }
+    void Consume(size_t count) noexcept { m_received.Consume(count); }
 
-    // Waits until SocketRecv would have news (bytes, the end or an error) on any of the sockets, `wake` is set, or
-    // the time has passed. Gives the places of those sockets; null entries are passed over. Bytes that are in
-    // Received() already are no news.
+    std::chrono::milliseconds ReplyTimeout() const noexcept { return m_replyTimeout; }
+
+    // Waits until any of the sockets may have news (bytes, the end or an error), `wake` is set, or the time has passed.
+    // Gives the places of those sockets; null entries are passed over. Each of them is then due a SocketRecv with a
+    // time-out of zero, which gives TimedOut if there was nothing after all. Bytes in Received() are no news.
     static ReadySet WaitReadable(std::span<CMySocket* const> sockets, std::chrono::milliseconds timeout,
                                  const CEvent& wake);
+
+private:
+    SocketResult SocketConnect(const SocketOptions& options, const CEvent* abort);
+    void Clean() noexcept;
+
+    CTcpConnection m_tcp;
+    std::shared_ptr<ssl_ctx_st> m_pContext;
+    std::unique_ptr<CTlsSession> m_pSsl;
+    ReceiveBuffer m_received;
+    std::chrono::milliseconds m_sendTimeout = kForever;
+    std::chrono::milliseconds m_replyTimeout{};
+    bool m_isConnected = false;
 };
 
 }  // namespace tarsk

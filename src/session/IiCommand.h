@@ -67,16 +67,23 @@ public:
     // ExecuteRequest, then ReadResponse.
     virtual CommandReply ExecuteAndRead(const CgiRequest& request) = 0;
 
-    // The body, up to the end of the connection or the receive time-out.
+    // The body, up to the end of the connection or a silence as long as the request's time-out.
     virtual CommandReply ReadResponse(CMySocket& socket, const CEvent* abort) = 0;
 
     // The start of a stream request's body, as soon as its stream id is whole. The stream follows on the socket.
     virtual CommandReply ReadResponseForReplay(CMySocket& socket, const CEvent* abort) = 0;
 
-    // A long reply with its header, up to the end of the connection.
+    // A long reply with its header, up to the end of the connection. Unreadable when the recorder falls silent.
     virtual CommandReply ReadCompleteResponse(CMySocket& socket, const CEvent* abort) = 0;
 };
 
-std::shared_ptr<IiCommand> CreateCommand();
+struct CommandTimeouts {
+    std::chrono::milliseconds initial{10000};  // the default, until SetDefaultTimeout
+    std::chrono::milliseconds connected{3000};
+    std::chrono::milliseconds replayConnect{1000};
+    std::chrono::milliseconds longReplySilence{30000};
+};
+
+std::shared_ptr<IiCommand> CreateCommand(const CommandTimeouts& timeouts = {});
 
 }  // namespace tarsk

@@ -38,7 +38,8 @@ struct SystemStatus {
     DeviceHealth health;
 };
 
-// Called on the status channel's threads and on the connection thread, one call at a time.
+// Called on the status channel's thread and on the connection thread, one call at a time and in the order of the
+// changes.
 struct _IiStatusEvents {
     virtual void OnSystemStatusChanged(const SystemStatus& status) = 0;
 };

@@ -1,0 +1,299 @@
+#include "session/IiCommand.h"
+
+#include <array>
+#include <atomic>
+
+#include <ws2tcpip.h>
+
+#include <iphlpapi.h>
+
+#include <icmpapi.h>
+
+#include "foundation/Digest.h"
+#include "foundation/Log.h"
+#include "session/HttpReply.h"
+
+// A failure goes to the log and to the trace channel.
+#define REPORT(log, ...) (log(__VA_ARGS__), TRACE_ERROR(__VA_ARGS__))
+
+namespace tarsk {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int kReceiveBufferSize = 102400;
+
+// The log lines give the outcome of a read as recv does.
+int RecvResult(SocketResult result)
+{
+    return result == SocketResult::Closed ? 0 : SOCKET_ERROR;
+}
+
+// Connects and sends.
+OpenRequest Open(const SocketOptions& options, std::string_view text, const CEvent* abort)
+{
+    auto socket = std::make_unique<CMySocket>();
+    const SocketResult connected = socket->CreateSocket(options, abort);
+    if (connected == SocketResult::TimedOut)
+        return {CommandResult::ConnectTimedOut};
+    if (connected != SocketResult::Ok || socket->SocketSend(text, abort) != SocketResult::Ok)
+        return {CommandResult::NotSent};
+    return {CommandResult::Ok, std::move(socket)};
+}
+
+// For the requests whose time-outs the listeners are not told of.
+OpenRequest OpenQuietly(const SocketOptions& options, std::string_view text, const CEvent* abort)
+{
+    OpenRequest request = Open(options, text, abort);
+    return request.socket ? std::move(request) : OpenRequest{CommandResult::NotSent};
+}
+
+// Gives Ok when the size limit is passed first.
+SocketResult ReceiveToEnd(CMySocket& socket, milliseconds silence, const CEvent* abort)
+{
+    SocketResult result = SocketResult::Ok;
+    while (result == SocketResult::Ok && socket.Received().size() <= kMaxReplySize)
+        result = socket.SocketRecv(silence, abort);
+    return result;
+}
+
+std::string TakeText(CMySocket& socket, size_t size)
+{
+    std::string text(ReplyTextOf(socket.ReceivedText().substr(0, size)));
+    socket.Consume(size);
+    return text;
+}
+
+class CCommand final : public IiCommand {
+public:
+    explicit CCommand(const CommandTimeouts& timeouts) : m_timeouts(timeouts), m_defaultTimeout(timeouts.initial) {}
+
+    void Initialize(const CURL& url) override { m_url = url; }
+    void SetDefaultTimeout() override { m_defaultTimeout = m_timeouts.connected; }
+
+    bool Ping(milliseconds timeout) override;
+    OpenRequest ExecuteRequest(const CgiRequest& request) override;
+    OpenRequest ExecuteRequestForReplay(const CgiRequest& request) override;
+    OpenRequest ExecutePostRequest(const std::string& path, const std::string& body,
+                                   std::optional<uint32_t> sessionCookie, const CEvent* abort) override;
+    CommandResult ExecuteCmd(CMySocket& socket, const std::string& path, const CEvent* abort) override;
+    CommandReply ExecuteAndRead(const CgiRequest& request) override;
+    CommandReply ReadResponse(CMySocket& socket, const CEvent* abort) override;
+    CommandReply ReadResponseForReplay(CMySocket& socket, const CEvent* abort) override;
+    CommandReply ReadCompleteResponse(CMySocket& socket, const CEvent* abort) override;
+
+private:
+    static std::optional<ReplyHeader> ReadHeader(CMySocket& socket, const CEvent* abort);
+
+    SocketOptions MakeOptions(std::optional<uint16_t> webPort, milliseconds timeout);
+    std::string FormatGet(const CgiRequest& request) const;
+    std::string FormatPost(const std::string& path, const std::string& body, std::optional<uint32_t> cookie) const;
+    const char* Host() const { return m_url.host.c_str(); }
+
+    const CommandTimeouts m_timeouts;
+    std::atomic<milliseconds> m_defaultTimeout;
+    CURL m_url;
+    CTlsContext m_tls;
+    CCriticalSection m_pingLock;
+};
+
+bool CCommand::Ping(milliseconds timeout)
+{
+    constexpr size_t kDataSize = 64;
+    constexpr uint8_t kDataByte = 0xAA;
+
+    CScopedLock lock(m_pingLock);
+    const UniqueHandle<HANDLE, IcmpCloseHandle> icmp(IcmpCreateFile());
+    if (!icmp) {
+        const DWORD error = GetLastError();
+        REPORT(LOG_ERROR, "[%s] Ping: IcmpCreateFile() failed! Error code=%lu.", Host(), error);
+        return false;
+    }
+
+    std::array<uint8_t, kDataSize> data{};
+    data.fill(kDataByte);
+    struct {
+        ICMP_ECHO_REPLY echo;
+        uint8_t dataOrErrorMessage[2 * kDataSize];
+    } reply{};
+
+    // A router's "unreachable" counts as a reply too, so the status decides.
+    DWORD error = IP_BAD_DESTINATION;
+    if (in_addr address{}; inet_pton(AF_INET, Host(), &address) == 1) {
+        const DWORD replies = IcmpSendEcho(icmp.Get(), address.s_addr, data.data(), kDataSize, nullptr, &reply,
+                                           sizeof reply, ToWaitTime(timeout));
+        if (replies > 0 && reply.echo.Status == IP_SUCCESS) {
+            LOG_DEBUG("[%s] Ping ok!", Host());
+            return true;
+        }
+        error = replies > 0 ? reply.echo.Status : GetLastError();
+    }
+    REPORT(LOG_ERROR, "[%s] Ping failed! Error code=%lu.", Host(), error);
+    return false;
+}
+
+OpenRequest CCommand::ExecuteRequest(const CgiRequest& request)
+{
+    LOG_DEBUG("Command: DVR cmd='%s'", request.path.c_str());
+    const SocketOptions options = MakeOptions(request.webPort, request.timeout.value_or(m_defaultTimeout));
+    OpenRequest open = Open(options, FormatGet(request), request.abort);
+    if (open.result == CommandResult::ConnectTimedOut) {
+        REPORT(LOG_WARNING, "[%s] Command: DVR cmd='%s' has timed out!", Host(), request.path.c_str());
+        Notify(&_IiCommandEvents::OnCommandExecutionTimedOut, request.path);
+    }
+    return open;
+}
+
+OpenRequest CCommand::ExecuteRequestForReplay(const CgiRequest& request)
+{
+    LOG_DEBUG("Command: DVR cmd='%s'", request.path.c_str());
+    SocketOptions options = MakeOptions(request.webPort, request.timeout.value_or(m_timeouts.replayConnect));
+    options.replyTimeout = m_defaultTimeout;
+
+    const std::string text = FormatGet(request);
+    LOG_DEBUG("Send command:%s.", text.c_str());
+    return OpenQuietly(options, text, request.abort);
+}
+
+OpenRequest CCommand::ExecutePostRequest(const std::string& path, const std::string& body,
+                                         std::optional<uint32_t> sessionCookie, const CEvent* abort)
+{
+    LOG_DEBUG("Command: DVR cmd='%s'", path.c_str());
+    SocketOptions options = MakeOptions(std::nullopt, m_defaultTimeout);
+    options.receiveBufferSize.reset();
+
+    const std::string text = FormatPost(path, body, sessionCookie);
+    LOG_DEBUG("Send command:%s.", text.c_str());
+    return OpenQuietly(options, text, abort);
+}
+
+CommandResult CCommand::ExecuteCmd(CMySocket& socket, const std::string& path, const CEvent* abort)
+{
+    if (!ResolveHost(m_url.host)) {
+        REPORT(LOG_ERROR, "Looking up host='%s' failed!", Host());
+        return CommandResult::NotSent;
+    }
+    const SocketResult writable = socket.WaitWritable(m_defaultTimeout, abort);
+    if (writable == SocketResult::TimedOut)
+        return CommandResult::ConnectTimedOut;
+    if (writable != SocketResult::Ok || socket.SocketSend(FormatGet({.path = path}), abort) != SocketResult::Ok)
+        return CommandResult::NotSent;
+    return CommandResult::Ok;
+}
+
+CommandReply CCommand::ExecuteAndRead(const CgiRequest& request)
+{
+    const OpenRequest open = ExecuteRequest(request);
+    return open.socket ? ReadResponse(*open.socket, request.abort) : CommandReply{open.result};
+}
+
+CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
+{
+    const std::optional<ReplyHeader> header = ReadHeader(socket, abort);
+    if (!header)
+        return {CommandResult::Unreadable};
+
+    const SocketResult end = ReceiveToEnd(socket, socket.ReplyTimeout(), abort);
+    const int error = WSAGetLastError();
+    if (end == SocketResult::Aborted)
+        return {CommandResult::Unreadable};
+    if (end == SocketResult::Failed || end == SocketResult::TimedOut)
+        REPORT(LOG_WARNING, "recv function return=%d. Error code=%d.", RecvResult(end), error);
+
+    const size_t size = socket.Received().size();
+    return {CommandResult::Ok, TakeText(socket, size),
+            size > kMaxReplySize || IsBodyCutShort(*header, size, end == SocketResult::Failed)};
+}
+
+CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* abort)
+{
+    if (!ReadHeader(socket, abort))
+        return {CommandResult::Unreadable};
+
+    SocketResult result = SocketResult::Ok;
+    for (; result == SocketResult::Ok; result = socket.SocketRecv(socket.ReplyTimeout(), abort)) {
+        if (const std::optional<size_t> start = FindStreamStart(socket.ReceivedText()))
+            return {CommandResult::Ok, TakeText(socket, *start)};
+    }
+
+    const int error = WSAGetLastError();
+    if (result == SocketResult::Aborted)
+        return {CommandResult::Unreadable};
+    if (result != SocketResult::Closed)
+        REPORT(LOG_WARNING, "recv function return=%d. Error code=%d.", RecvResult(result), error);
+    return {CommandResult::Ok, TakeText(socket, socket.Received().size()), result == SocketResult::Failed};
+}
+
+CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abort)
+{
+    const SocketResult end = ReceiveToEnd(socket, m_timeouts.longReplySilence, abort);
+    const int error = WSAGetLastError();
+    if (end == SocketResult::Aborted)
+        return {CommandResult::Unreadable};
+    if (end != SocketResult::Ok)
+        REPORT(LOG_WARNING, "Recv failed. Ret code=%d.Error code=%d.", RecvResult(end), error);
+
+    const size_t size = socket.Received().size();
+    const std::optional<ReplyHeader> header = ParseReplyHeader(socket.ReceivedText());
+    const bool isCutShort =
+        size > kMaxReplySize || !header || IsBodyCutShort(*header, size - header->size, end != SocketResult::Closed);
+    const bool hasGivenUp = end == SocketResult::TimedOut && isCutShort;
+    return {hasGivenUp ? CommandResult::Unreadable : CommandResult::Ok, TakeText(socket, size), isCutShort};
+}
+
+// Consumes the header, and nothing of what follows it.
+std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const CEvent* abort)
+{
+    for (;;) {
+        const std::string_view text = socket.ReceivedText().substr(0, kMaxReplyHeaderSize);
+        if (const std::optional<ReplyHeader> header = ParseReplyHeader(text)) {
+            socket.Consume(header->size);
+            return header;
+        }
+        if (text.size() == kMaxReplyHeaderSize) {
+            REPORT(LOG_ERROR, "No end of HTTP response header found!");
+            return std::nullopt;
+        }
+        if (const SocketResult result = socket.SocketRecv(socket.ReplyTimeout(), abort); result != SocketResult::Ok) {
+            if (const int error = WSAGetLastError(); result != SocketResult::Aborted)
+                REPORT(LOG_WARNING, "Read http header error. Error code=%d.", error);
+            return std::nullopt;
+        }
+    }
+}
+
+SocketOptions CCommand::MakeOptions(std::optional<uint16_t> webPort, milliseconds timeout)
+{
+    return {.host = m_url.host,
+            .port = webPort.value_or(m_url.port),
+            .tls = m_url.https && !webPort ? &m_tls : nullptr,
+            .receiveBufferSize = kReceiveBufferSize,
+            .connectTimeout = timeout,
+            .sendTimeout = timeout,
+            .replyTimeout = timeout};
+}
+
+std::string CCommand::FormatGet(const CgiRequest& request) const
+{
+    // With Keep-Alive the request ends in one line end too many, which is how recorders know it.
+    return Format("GET /%s HTTP/1.1\r\nHost: %s\r\n%s%s\r\n\r\n", request.path.c_str(), Host(),
+                  MakeBasicAuthHeader(m_url).c_str(), request.keepAlive ? "\r\nConnection: Keep-Alive\r\n" : "");
+}
+
+std::string CCommand::FormatPost(const std::string& path, const std::string& body, std::optional<uint32_t> cookie) const
+{
+    const std::string fields =
+        cookie ? Format("Host: %s\r\nCookie: KpWebClientSessionID=%d", Host(), static_cast<int32_t>(*cookie))
+               : Format("content-type: application/json\r\nHost: %s", Host());
+    return Format("POST /%s HTTP/1.1\r\n%s\r\nContent-Length: %zu\r\n\r\n", path.c_str(), fields.c_str(), body.size()) +
+           body;
+}
+
+}  // namespace
+
+std::shared_ptr<IiCommand> CreateCommand(const CommandTimeouts& timeouts)
+{
+    return MakeRefCounted<CCommand>(timeouts);
+}
+
+}  // namespace tarsk

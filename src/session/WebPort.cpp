@@ -1,0 +1,24 @@
+#include "session/WebPort.h"
+
+#include <utility>
+
+#include "foundation/Log.h"
+#include "session/ReplyText.h"
+
+namespace tarsk {
+
+uint16_t GetWebHttpPort(IiCommand& command, const CEvent* abort)
+{
+    constexpr uint16_t kDefaultPort = 80;
+    constexpr size_t kMaxLength = 31;
+
+    const CommandReply reply =
+        command.ExecuteAndRead({.path = "cgi-bin/configManager.cgi?action=getConfig&name=Web", .abort = abort});
+    const int64_t port = ParseInteger(ExtractValue(reply.text, "table.Web.Port=", kMaxLength).value_or(""));
+    if (port != 0 && std::in_range<uint16_t>(port))
+        return static_cast<uint16_t>(port);
+    LOG_DEBUG("GetWebHttpPort failed.");
+    return kDefaultPort;
+}
+
+}  // namespace tarsk
