@@ -5,7 +5,9 @@
 
 #include "foundation/Log.h"
 #include "foundation/com/Server.h"
+#include "session/IiDeviceInfo.h"
 #include "session/IiProxyCore.h"
+#include "session/Proxy.h"
 
 #include "TarskProxy.h"
 
@@ -30,7 +32,7 @@ const com::ClassEntry kObjectMap[] = {
     {CLSID_CoLiveStream},
     {CLSID_CoMediaDatabase},
     {CLSID_CoMediaSession},
-    {CLSID_CoProxy},
+    {CLSID_CoProxy, kDeviceProxyProgId, L"CoProxy Object", CreateProxy},
     {CLSID_CoProxyCore, L"QOR.Morvane.ProxyCore", L"CoProxyCore Object", CreateProxyCore},
     {CLSID_CoRelay},
     {CLSID_CoReplayStreamAudio},
