@@ -26,7 +26,7 @@ HRESULT CoAudioInput::get_Stream(IDataStream** stream)
     CScopedLock lock(m_init.device->GetDeviceLock());
     return com::ReturnFrom(stream, [&] {
         if (!m_live.Stream())
-            m_live.Build(nullptr, {m_init, nullptr, m_init.index});
+            m_live.Build(CreateDataStreamLiveAudio(), {m_init, nullptr, m_init.index});
         return m_live.Stream();
     });
 }

@@ -20,7 +20,6 @@ void ConfigureTiming(ILiveDataStream& wrapper)
 
 void LiveSource::Build(const ComPtr<IiDataStream>& source, const DataStreamInit& init)
 {
-    com::Check(source ? S_OK : E_NOTIMPL);  // until the live data streams exist
     source->Initialize(init);
 
     const ComPtr<IiProxyCore> core = GetProxyCore();

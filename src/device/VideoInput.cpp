@@ -138,7 +138,7 @@ ComPtr<IiCameraController> CoVideoInput::Controller()
 ComPtr<IDataStream> CoVideoInput::BuildStream()
 {
     const DataStreamInit init{m_init, Controller(), m_init.index};
-    m_live.Build(nullptr, init);
+    m_live.Build(CreateDataStreamLiveVideo(), init);
     if (!m_live.Stream())
         throw com::Error(E_POINTER);
     return m_live.Stream();

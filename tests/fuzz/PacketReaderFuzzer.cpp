@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const size_t pieceSize = data[0] % 64 + 1;
-    const std::string raw(data + 1, data + size);
+    const std::string raw(data, data + size);
     const std::string stream = data[0] < 192 ? WithHeaderChecksums(raw) : raw;
 
     for (const PacketRules& rules : {kLivePacketRules, kReplayPacketRules, kExportPacketRules}) {

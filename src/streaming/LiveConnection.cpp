@@ -1,0 +1,101 @@
+#include "streaming/LiveConnection.h"
+
+#include "foundation/Log.h"
+#include "session/IiCommand.h"
+
+namespace tarsk {
+namespace {
+
+constexpr int kReceiveBufferSize = 1024 * 1024;
+constexpr int kFailedRead = -1;
+
+void LogAudioDrop(const FrameHeader& header, const PacketDrop& drop) noexcept
+{
+    switch (drop.reason) {
+    case DropReason::ExtendHeaderTooShort:
+    case DropReason::ExtendHeaderTooLong:
+        return LOG_WARNING("Extend header len is error, len=%d.", header.sExtendHeaderLen);
+    case DropReason::FirstTag: return LOG_WARNING("extaudio flag is error.flag=%u.", drop.found);
+    case DropReason::PayloadLength:
+        return LOG_WARNING("audio len is error.len=%d.", static_cast<int>(header.PayloadLength()));
+    case DropReason::PayloadChecksum: return LOG_WARNING("Verify stream item failed.");
+    default: return;
+    }
+}
+
+// A video packet that is out of bounds has no line of its own: the next frame shows the break in the sequence.
+void LogDrop(const FrameHeader& header, const PacketDrop& drop) noexcept
+{
+    const auto found = static_cast<int>(drop.found);
+    const auto expected = static_cast<int>(drop.expected);
+    if (drop.reason == DropReason::HeaderChecksum)
+        return LOG_WARNING("Head checksum is failed, ret=%d, expect check sum=%d.", found, expected);
+    if (drop.reason == DropReason::Sequence)
+        return LOG_ERROR("Sequence is not continuous. Last sequence is %d, current one is %d.", expected, found);
+
+    if (drop.reason == DropReason::PayloadChecksum) {
+        LOG_ERROR("Live stream's checksums are not equal.Plugin checksum=%d, device checksum=%d.Stream type=%x, "
+                  "channel=%d, sequence=%d.",
+                  found, expected, static_cast<unsigned>(header.type), header.channel,
+                  static_cast<int>(header.sequence));
+    }
+    if (header.type == FrameStreamType::Audio)
+        LogAudioDrop(header, drop);
+}
+
+}  // namespace
+
+bool CLiveConnection::Open(uint16_t webPort)
+{
+    auto socket = std::make_unique<CMySocket>();
+    const SocketOptions options{
+        .host = m_device->GetUrl().host, .port = webPort, .receiveBufferSize = kReceiveBufferSize};
+    if (const SocketResult result = socket->CreateSocket(options, &m_abort); result != SocketResult::Ok) {
+        if (result != SocketResult::Aborted)
+            TRACE_ERROR("CreateSocket() failed!");
+        return false;
+    }
+
+    const std::string path = Format("cgi-bin/realmonitor.cgi?action=getStream&channel=%u&subtype=%d&sessionId=%d",
+                                    m_channel, m_isSubStream ? 1 : 0, m_device->GetSessionId());
+    LOG_DEBUG("%s", path.c_str());
+    if (m_device->GetCommand()->ExecuteCmd(*socket, path, &m_abort) != CommandResult::Ok)
+        return false;
+
+    m_socket = std::move(socket);
+    m_isOpen = true;
+    return true;
+}
+
+bool CLiveConnection::Receive()
+{
+    const SocketResult result = m_socket->SocketRecv(std::chrono::milliseconds::zero(), nullptr);
+    return result == SocketResult::Ok || result == SocketResult::TimedOut;
+}
+
+std::optional<Packet> CLiveConnection::NextPacket() noexcept
+{
+    for (;;) {
+        const std::optional<Packet> packet = m_reader.Next(*m_socket);
+        if (!packet || !packet->drop)
+            return packet;
+        LogDrop(packet->header, *packet->drop);
+    }
+}
+
+bool CLiveConnection::ReportEnd() const noexcept
+{
+    const auto& [part, header] = m_reader.Unfinished();
+    const bool isAudio = header.type == FrameStreamType::Audio;
+    if (part == PacketPart::Header)
+        TRACE_ERROR("[%s] Packet header: Read error! recv=%d", m_device->Host(), kFailedRead);
+    if (part == PacketPart::ExtendHeader && isAudio)
+        LOG_WARNING("stHead.sExtendHeaderLen is not equal to recv len.");
+    if (part == PacketPart::Payload && isAudio) {
+        LOG_WARNING("Read raw audio data error, recv len=%d, expect raw audio len=%d.", kFailedRead,
+                    static_cast<int>(header.PayloadLength()));
+    }
+    return part == PacketPart::Payload || (part == PacketPart::ExtendHeader && !isAudio);
+}
+
+}  // namespace tarsk

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+
+#include "session/CMySocket.h"
+#include "session/IiProxyData.h"
+#include "streaming/PacketReader.h"
+
+namespace tarsk {
+
+// One channel's live stream, from the request to the end of its connection. One thread opens it; once it is open,
+// another reads it.
+class CLiveConnection {
+public:
+    CLiveConnection(std::shared_ptr<IiProxyData> device, uint32_t channel, bool isSubStream)
+        : m_device(std::move(device)), m_channel(channel), m_isSubStream(isSubStream)
+    {
+    }
+
+    // Connects and asks for the stream. May be tried again.
+    bool Open(uint16_t webPort);
+
+    // Null until the stream has been asked for.
+    CMySocket* Socket() const noexcept { return m_isOpen ? m_socket.get() : nullptr; }
+
+    // Set it to end the opening.
+    CEvent& AbortEvent() noexcept { return m_abort; }
+
+    // Takes what has arrived, without waiting. False when the connection has ended.
+    bool Receive();
+
+    // The next whole packet that was received; those that are dropped are logged.
+    std::optional<Packet> NextPacket() noexcept;
+
+    // Logs what was lost with the connection. True when that is a reason to doubt the whole session.
+    bool ReportEnd() const noexcept;
+
+private:
+    const std::shared_ptr<IiProxyData> m_device;
+    const uint32_t m_channel;
+    const bool m_isSubStream;
+
+    CEvent m_abort{ResetMode::Manual};
+    std::atomic<bool> m_isOpen = false;
+    std::unique_ptr<CMySocket> m_socket;
+    PacketReader m_reader{kLivePacketRules};
+};
+
+}  // namespace tarsk
