@@ -1,0 +1,108 @@
+#include "foundation/PluginLog.h"
+
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "foundation/Log.h"
+#include "support/PluginTest.h"
+
+namespace tarsk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+
+struct CoSample {
+    void Connect(const std::string& message) { LOG_ERROR("%s", message.c_str()); }
+};
+
+class Log : public testing::Test {
+protected:
+    Log() { fs::create_directories(m_folder); }
+    ~Log() override { DestroyPluginLog(); }
+
+    // In the order of their names, which is that of their age.
+    std::vector<uintmax_t> FileSizes() const
+    {
+        std::map<fs::path, uintmax_t> files;
+        for (const auto& file : fs::directory_iterator(m_folder))
+            files[file] = file.file_size();
+        std::vector<uintmax_t> sizes;
+        for (const auto& file : files)
+            sizes.push_back(file.second);
+        return sizes;
+    }
+
+    const std::string m_folder = Format("C:\\LogTest%lu_%llu\\", GetCurrentProcessId(), GetTickCount64());
+};
+
+TEST_F(Log, WritesOneMaskedLineOfBoundedLength)
+{
+    test::LogWatcher log(m_folder);
+    LOG_ERROR("before there is a log");
+    CreatePluginLog({m_folder});
+    TARSK_LOG(LogLevel{5}, "no such level");
+    EXPECT_THAT(FileSizes(), testing::IsEmpty());
+
+    SetLastError(ERROR_BUSY);
+    CoSample().Connect("a?sessionId=12");
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_BUSY});
+    const std::string line = log.Text();
+    const std::regex form(R"(\[Error\]  : \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\], \[PluginLogTest\], )"
+                          R"(\[CoSample::Connect\], \[\d+\]\ta\?sessionId=\*\n)");
+    EXPECT_TRUE(std::regex_match(line, form)) << line;
+
+    CoSample().Connect(std::string(20000, 'x'));
+    EXPECT_EQ(log.Text().size() - line.size(), 10239u);
+    EXPECT_THAT(log.Text(), testing::EndsWith("xx\n"));
+}
+
+TEST_F(Log, RotatesBeyondItsSizeAndDeletesTheOldestFile)
+{
+    // A file's name changes with the second.
+    const auto awaitNextSecond = [] {
+        client::PumpUntil([second = std::time(nullptr)] { return std::time(nullptr) != second; });
+    };
+    PluginLog log({.directory = m_folder, .maxFileSize = 10, .maxFiles = 2});
+    log.Append("123456");
+    awaitNextSecond();
+    log.Append("7890");
+    EXPECT_THAT(FileSizes(), ElementsAre(10));
+
+    log.Append("123");
+    EXPECT_THAT(FileSizes(), ElementsAre(10, 3));
+    awaitNextSecond();
+    log.Append("12345678");
+    EXPECT_THAT(FileSizes(), ElementsAre(3, 8));
+}
+
+TEST_F(Log, DropsLinesWithoutAFolderOrWithoutSpace)
+{
+    PluginLog({.directory = m_folder + "missing\\"}).Append("line");
+    PluginLog({.directory = m_folder, .maxFileSize = UINT64_MAX}).Append("line");
+    EXPECT_THAT(FileSizes(), testing::IsEmpty());
+}
+
+TEST_F(Log, ALineThatMeetsTheShutdownIsWholeOrDropped)
+{
+    test::LogWatcher log(m_folder);
+    {
+        const auto write = [](const std::stop_token& stop) {
+            while (!stop.stop_requested())
+                LOG_DEBUG("a whole line");
+        };
+        const std::jthread first(write), second(write);
+        for (int round = 0; round < 300 || FileSizes().empty(); ++round) {
+            CreatePluginLog({m_folder});
+            std::this_thread::yield();
+            DestroyPluginLog();
+        }
+    }
+    std::istringstream lines(log.Text());
+    for (std::string line; std::getline(lines, line);)
+        ASSERT_TRUE(line.starts_with("[Debug]") && line.ends_with("]\ta whole line")) << line;
+}
+
+}  // namespace
+}  // namespace tarsk
