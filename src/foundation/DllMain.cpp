@@ -55,22 +55,25 @@ const com::ClassEntry kObjectMap[] = {
 };
 
 struct CTarskProxyModule : com::Server {
-    static bool DllMain(DWORD reason);
+    static bool DllMain(DWORD reason, bool isProcessEnding);
 };
 
 const CTarskProxyModule kModule{{LIBID_TarskProxy, APPID_TarskProxy, kObjectMap}};
 
-bool CTarskProxyModule::DllMain(DWORD reason)
+bool CTarskProxyModule::DllMain(DWORD reason, bool isProcessEnding)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         if (WSADATA winsock; WSAStartup(MAKEWORD(2, 2), &winsock) != 0) {
             TRACE_ERROR("WSAStartup() failed!");
             return false;
         }
-        // The host's process is not ours to configure, so OpenSSL reads no file.
-        OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+        // OpenSSL is to read no file, and to leave no exit handler that would outlive this library.
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS |
+                             OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
                          nullptr);
-    } else if (reason == DLL_PROCESS_DETACH) {
+    } else if (reason == DLL_PROCESS_DETACH && !isProcessEnding) {
+        // At the end of the process, workers may have been stopped with a lock of either held.
+        OPENSSL_cleanup();
         WSACleanup();
     }
     return true;
@@ -82,9 +85,9 @@ bool CTarskProxyModule::DllMain(DWORD reason)
 using tarsk::kModule;
 using tarsk::com::Registration;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*)
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved)
 {
-    return tarsk::CTarskProxyModule::DllMain(reason);
+    return tarsk::CTarskProxyModule::DllMain(reason, reserved != nullptr);
 }
 
 STDAPI DllGetClassObject(REFCLSID id, REFIID iid, void** object)

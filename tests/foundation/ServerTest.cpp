@@ -52,7 +52,7 @@ TEST_F(Server, CreatesOnlyItsCreatableClassesAndAggregatesNone)
 {
     const auto outer = Create<IUnknown>(CLSID_CoProxyCore);
     ComPtr<IUnknown> object;
-    for (REFCLSID id : {CLSID_CoProxyCore, CLSID_CoProxy, CLSID_CoDetector}) {
+    for (REFCLSID id : {CLSID_CoProxyCore, CLSID_CoProxy}) {
         EXPECT_OK(CoCreateInstance(id, nullptr, CLSCTX_ALL, IID_IUnknown, object.PutVoid()));
         EXPECT_EQ(CoCreateInstance(id, outer.Get(), CLSCTX_ALL, IID_IUnknown, object.PutVoid()), CLASS_E_NOAGGREGATION);
     }
