@@ -24,7 +24,8 @@ TEST_P(Channels, AVideoInputReportsMotionVideoLossAndAlarm)
     const auto expectEvents = [&](bool signal, bool motion, bool alarm, int state) {
         const Event event = signals.Take(kChanged);
         EXPECT_EQ(event.Object<IVideoInput>(0), inputs.at(2));
-        EXPECT_EQ(std::tuple(event.Integer(1), event.Integer(2), event.Integer(3)), std::tuple(-signal, -motion, -alarm));
+        EXPECT_EQ(std::tuple(event.Integer(1), event.Integer(2), event.Integer(3)),
+                  std::tuple(-signal, -motion, -alarm));
         EXPECT_EQ(states.Take(kChanged).Integer(1), state);
     };
 
