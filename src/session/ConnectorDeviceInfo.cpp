@@ -101,10 +101,11 @@ ConnectorResult CConnector::GetConnectionInfo(LoginData& login)
     else
         LOG_ERROR("The connection info is unreadable: no rights, time zone or titles are known.");
 
-    // A recorder may have none to give. But what was lost on the way must not pass for that, nor wipe out what an
-    // earlier login has learnt.
+    // A recorder may have none to give, and say so in plain text. But JSON that was lost or broken on the way must not
+    // pass for that, and no reply may wipe out what an earlier login has learnt.
+    const bool isDamaged = !informed && (reply.isCutShort || reply.text.empty() || reply.text.starts_with('{'));
     const bool wasKnown = !m_device.GetLoginData()->userNames.empty();
-    if ((!informed && reply.isCutShort) || (wasKnown && login.userNames.empty()))
+    if (isDamaged || (wasKnown && login.userNames.empty()))
         return OtherProtocol;
 
     m_statusJson = std::move(reply.text);
