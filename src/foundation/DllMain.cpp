@@ -3,6 +3,7 @@
 
 #include <openssl/ssl.h>
 
+#include "discovery/Detector.h"
 #include "foundation/Log.h"
 #include "foundation/com/Server.h"
 #include "session/IiDeviceInfo.h"
@@ -25,7 +26,7 @@ const com::ClassEntry kObjectMap[] = {
     {CLSID_CoDataStreamLiveVideo},
     {CLSID_CoDataStreamReplayAudio},
     {CLSID_CoDataStreamReplayVideo},
-    {CLSID_CoDetector},
+    {CLSID_CoDetector, L"QOR.Morvane.DeviceDetector", L"CoDetector Object", CreateDetector},
     {CLSID_CoDeviceInfo},
     {CLSID_CoEvent},
     {CLSID_CoQORCollection},

@@ -1,14 +1,12 @@
 #include "streaming/FrameFormat.h"
 
 #include <array>
-#include <bit>
-#include <cstring>
 #include <numeric>
+
+#include "foundation/LittleEndian.h"
 
 namespace tarsk {
 namespace {
-
-static_assert(std::endian::native == std::endian::little);
 
 constexpr size_t kShortItemSize = 8;
 constexpr size_t kVideoFormatSize = 16;
@@ -19,14 +17,6 @@ constexpr size_t kValueAt = 4;
 constexpr size_t kKeyFrameAt = 5;
 constexpr size_t kWidthAt = 6;
 constexpr size_t kHeightAt = 8;
-
-template <class T>
-T Load(std::span<const uint8_t> bytes, size_t offset) noexcept
-{
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
 
 // Of the item that `items` begins with; 0 when it cannot be stepped over.
 size_t ItemSize(std::span<const uint8_t> items) noexcept

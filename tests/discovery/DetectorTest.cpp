@@ -1,0 +1,239 @@
+#include "discovery/Detector.h"
+
+#include "client/DetectorSink.h"
+#include "discovery/Replies.h"
+#include "foundation/Text.h"
+#include "recorder/Socket.h"
+#include "support/PluginTest.h"
+
+namespace tarsk::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+constexpr uint16_t kWithinSubnetPort = 5050, kCrossSubnetPort = 37810;
+constexpr auto kGroup = "239.255.255.251";
+constexpr auto kOwnAddress = "192.0.2.1";  // in the tests' private network
+
+bool IsPortFree(uint16_t port)
+{
+    const sockaddr_in local = sim::Endpoint("0.0.0.0", port);
+    return bind(sim::Socket(SOCK_DGRAM, IPPROTO_UDP).Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) ==
+           0;
+}
+
+// Without dispatching it.
+bool WaitForMessage()
+{
+    return MsgWaitForMultipleObjectsEx(0, nullptr, 30'000, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+}
+
+class DetectorTest : public PluginTest, public testing::WithParamInterface<DiscoveryModeEnum> {
+protected:
+    void SetUp() override
+    {
+        if (!HasPrivateNetwork())
+            GTEST_SKIP() << "Discovery broadcasts, and the tests have no network of their own here.";
+    }
+
+    // The detectors with short periods are linked into this program, where the base class does not look.
+    void TearDown() override
+    {
+        m_detector = nullptr;
+        m_found.clear();
+        EXPECT_TRUE(PumpUntil([] { return GetModuleLockCount() == 0; })) << "an object or a thread is left";
+    }
+
+    bool IsWithinSubnet() const { return GetParam() == dmeWithinSubnet; }
+    uint16_t Port() const { return IsWithinSubnet() ? kWithinSubnetPort : kCrossSubnetPort; }
+
+    // The sink stays connected, and holds no reference to the detector.
+    void Start(const ComPtr<IUnknown>& detector)
+    {
+        m_detector = detector.As<IOpenDeviceDetect>();
+        ComPtr<IConnectionPoint> point;
+        com::Check(detector.As<IConnectionPointContainer>()->FindConnectionPoint(__uuidof(_IOpenDeviceDetectEvents),
+                                                                                 point.Put()));
+        const auto sink = MakeDetectorSink({[this](const auto& device) { OnFound(device); },
+                                            [this](const auto& address) { m_removed.push_back(address); }});
+        DWORD cookie = 0;
+        com::Check(point->Advise(sink.Get(), &cookie));
+        EXPECT_OK(m_detector->SetDeviceDiscoveryMode(GetParam()));
+        EXPECT_OK(m_detector->SetDeviceDiscoveryMode(static_cast<DiscoveryModeEnum>(3)));  // changes nothing
+        EXPECT_OK(m_detector->Detect());
+    }
+
+    void StartFast(std::chrono::milliseconds maxSilence = 1h)
+    {
+        Start(CreateDetector({.scanPeriod = 50ms, .maxSilence = maxSilence}));
+    }
+
+    void OnFound(const ComPtr<IDeviceInfo>& device)
+    {
+        EXPECT_EQ(GetCurrentThreadId(), m_thread);
+        m_found.push_back(device);
+        m_mostListed = std::max(m_mostListed, m_found.size() - m_removed.size());
+    }
+
+    bool WaitForFound(size_t count)
+    {
+        return PumpUntil([&] { return m_found.size() >= count; }, 60s);
+    }
+
+    std::vector<std::string> FoundNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& device : m_found)
+            names.push_back(Get(device, &IDeviceInfo::get_Name));
+        return names;
+    }
+
+    // The simulator answers the sender; only what goes to the group shows that the detector has joined it.
+    void Send(const std::string& datagram) const
+    {
+        const sockaddr_in to = sim::Endpoint(IsWithinSubnet() ? kOwnAddress : kGroup, Port());
+        sendto(m_socket.Get(), datagram.data(), static_cast<int>(datagram.size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+
+    std::string ReplyOf(const std::string& mac) const
+    {
+        return IsWithinSubnet() ? WithinSubnetReply(mac) : CrossSubnetReply(R"({"mac":")" + mac + "\"}");
+    }
+
+    const DWORD m_thread = GetCurrentThreadId();
+    const sim::Winsock m_winsock;
+    const sim::Socket m_socket{SOCK_DGRAM, IPPROTO_UDP};
+    ComPtr<IOpenDeviceDetect> m_detector;
+    std::vector<ComPtr<IDeviceInfo>> m_found;
+    std::vector<std::string> m_removed;
+    size_t m_mostListed = 0;
+};
+
+// Through the DLL, at the real period.
+TEST_P(DetectorTest, FindsRecordersWhoseUrlConnects)
+{
+    const sim::Recorder harbour({.address = kOwnAddress, .discoverable = true});
+    LogWatcher log;
+    Start(Create<IUnknown>(L"QOR.Morvane.DeviceDetector"));
+    ASSERT_TRUE(WaitForFound(1));
+
+    const ComPtr<IDeviceInfo> device = m_found.front();
+    EXPECT_EQ(Get(device, &IDeviceInfo::get_Name), "Harbour Street");
+    EXPECT_EQ(Get(device, &IDeviceInfo::get_IPAddress), kOwnAddress);
+    EXPECT_EQ(Get(device, &IDeviceInfo::get_MacAddress), "02-00-5e-10-00-01");
+    EXPECT_EQ(Get(device, &IDeviceInfo::get_Description), "DVR-MVNE");
+    EXPECT_EQ(Get(device, &IDeviceInfo::get_Type), dteMorvane);
+    EXPECT_EQ(Get(device, &IDeviceInfo::get_ProgID), "QOR.Morvane.DeviceProxy");
+    EXPECT_TRUE(log.WaitFor(IsWithinSubnet() ? "with within subnet mode." : "with cross subnet mode."));
+
+    std::string url = Get(device, &IDeviceInfo::get_URL);
+    ASSERT_EQ(url, Format("http://%s:%d", kOwnAddress, harbour.Port()));
+    const sim::User user = harbour.Current()->users.front();
+    EXPECT_TRUE(Connect(url.insert(url.find(kOwnAddress), user.name + ':' + user.password + '@')));
+}
+
+TEST_P(DetectorTest, ReportsEachRecorderOfOurModelsOnce)
+{
+    const sim::Recorder other({.discoverable = true, .model = "DVR-OTHR-16A", .name = "Other"});
+    const sim::Recorder first({.discoverable = true, .name = "First"});
+    const sim::Recorder second({.discoverable = true, .model = "DVR-MVLE-04A", .name = "Second"});  // another port
+    StartFast();
+    ASSERT_TRUE(WaitForFound(2));
+
+    // By the time that a latecomer is found, the others have been asked again.
+    for (const size_t count : {3, 4}) {
+        const sim::Recorder late({.discoverable = true, .name = "Late", .mac = Format("02:00:5e:10:00:%02zu", count)});
+        ASSERT_TRUE(WaitForFound(count));
+    }
+    EXPECT_THAT(FoundNames(), UnorderedElementsAre("First", "Second", "Late", "Late"));
+    EXPECT_THAT(m_removed, ElementsAre());
+}
+
+TEST_P(DetectorTest, RemovesASilentRecorderAndFindsItAgain)
+{
+    const sim::Recorder steady({.address = "127.0.0.2", .discoverable = true, .name = "Steady"});
+    StartFast(5s);
+    ASSERT_TRUE(WaitForFound(1));
+    sim::Recorder fickle({.address = "127.0.0.3", .discoverable = true, .name = "Fickle"});
+    ASSERT_TRUE(WaitForFound(2));
+
+    fickle.Change([](sim::Settings& settings) { settings.discoverable = false; });
+    ASSERT_TRUE(PumpUntil([&] { return !m_removed.empty(); }));
+    fickle.Change([](sim::Settings& settings) { settings.discoverable = true; });
+    ASSERT_TRUE(WaitForFound(3));
+
+    EXPECT_THAT(m_removed, ElementsAre("127.0.0.3"));
+    EXPECT_THAT(FoundNames(), ElementsAre("Steady", "Fickle", "Fickle"));
+}
+
+TEST_P(DetectorTest, JunkDoesNotHoldUpTheRepliesBehindIt)
+{
+    // At one datagram a scan, the junk would outlast the wait.
+    const sim::Recorder recorder({.discoverable = true});
+    Start(CreateDetector({.scanPeriod = 2s}));
+    ASSERT_TRUE(WaitForFound(1));
+
+    for (int count = 0; count < 35; ++count) {
+        Send("");
+        Send(std::string(1100, 'x'));
+    }
+    Send(ReplyOf("02:00:5e:10:00:02"));
+    EXPECT_TRUE(WaitForFound(2));
+}
+
+TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
+{
+    constexpr size_t kBound = 5 * 101;  // what the scans of 100 ms can read, with room for a coarse clock
+    StartFast(100ms);
+    int serial = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (int count = 0; count < 200; ++count)
+                Send(ReplyOf(Format("%017d", ++serial)));
+            PumpPending();
+            return m_found.size() > 3 * kBound;
+        },
+        90s));
+    EXPECT_LE(m_mostListed, kBound);
+}
+
+TEST_P(DetectorTest, CancellingOrReleasingFreesThePortAndDropsWaitingEvents)
+{
+    const sim::Recorder recorder({.discoverable = true});
+    for (const bool cancels : {true, false}) {
+        StartFast();
+        ASSERT_TRUE(WaitForMessage());
+        EXPECT_FALSE(IsPortFree(Port()));
+        if (cancels)
+            EXPECT_OK(m_detector->CancelDetect());
+        else
+            m_detector = nullptr;
+        EXPECT_TRUE(IsPortFree(Port()));
+        PumpPending();
+        EXPECT_EQ(m_found.size(), 0U) << "cancels: " << cancels;
+    }
+}
+
+TEST_P(DetectorTest, RunsOneDiscoveryAndOutlivesATakenPort)
+{
+    m_socket.SetOption(SOL_SOCKET, SO_EXCLUSIVEADDRUSE, TRUE);
+    m_socket.Bind(IsWithinSubnet() ? "0.0.0.0" : kOwnAddress, Port());
+    LogWatcher log;
+
+    const auto detector = Create<IOpenDeviceDetect>(L"QOR.Morvane.DeviceDetector");
+    EXPECT_EQ(detector->CancelDetect(), E_UNEXPECTED);
+    Start(detector.As<IUnknown>());
+    EXPECT_EQ(detector->Detect(), E_UNEXPECTED);
+    EXPECT_TRUE(log.WaitFor("bind() failed! Error code="));
+    EXPECT_OK(detector->CancelDetect());
+    EXPECT_EQ(detector->CancelDetect(), E_UNEXPECTED);
+    EXPECT_EQ(detector->Detect(), E_UNEXPECTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DetectorTest, testing::Values(dmeWithinSubnet, dmeCrossSubnet),
+                         [](const auto& mode) { return mode.param == dmeWithinSubnet ? "Within" : "Across"; });
+
+}  // namespace
+}  // namespace tarsk::test

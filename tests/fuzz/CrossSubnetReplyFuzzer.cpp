@@ -1,0 +1,7 @@
+#include "fuzz/DeviceReplyChecks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    tarsk::CheckDeviceReply(tarsk::ParseCrossSubnetReply({data, size}));
+    return 0;
+}
