@@ -1,0 +1,56 @@
+#include "foundation/Channels.h"
+#include "foundation/com/Com.h"
+#include "streaming/IiDataStream.h"
+#include "streaming/IiMediaSession.h"
+
+namespace tarsk {
+namespace {
+
+// The recordings of one channel under one playback controller.
+class CoMediaSession final : public com::Object<com::Dual<IMediaSession>> {
+public:
+    explicit CoMediaSession(DataStreamInit init) noexcept : m_init(std::move(init)) {}
+
+    HRESULT get_SessionID(BSTR* id) override { return com::Return(id, L""); }
+    HRESULT GetVideoStream(IDataStream** stream) override { return Get(stream, m_video, CreateDataStreamReplayVideo); }
+    HRESULT GetAudioStream(IDataStream** stream) override { return Get(stream, m_audio, CreateDataStreamReplayAudio); }
+    HRESULT get_SourceURL(BSTR* url) override { return com::Return(url, L""); }
+    HRESULT get_SinkURL(BSTR* url) override { return com::Return(url, L""); }
+
+private:
+    HRESULT Get(IDataStream** stream, ComPtr<IiDataStream>& kept, ComPtr<IiDataStream> (*create)()) const noexcept
+    {
+        CScopedLock lock(m_init.device->GetDeviceLock());
+        return com::ReturnFrom(stream, [&] {
+            if (!kept) {
+                ComPtr<IiDataStream> created = create();
+                created->Initialize(m_init);
+                kept = std::move(created);
+            }
+            return kept;
+        });
+    }
+
+    const DataStreamInit m_init;
+    ComPtr<IiDataStream> m_video;
+    ComPtr<IiDataStream> m_audio;
+};
+
+}  // namespace
+
+HRESULT CreateMediaSession(const ProxyConnectorInit& init, long trackId, IPlaybackController* controller,
+                           IMediaSession** session) noexcept
+{
+    if (session)
+        *session = nullptr;
+    if (trackId < 0 || trackId >= long{kMaxChannels})
+        return E_INVALIDARG;
+    if (!controller)
+        return E_POINTER;
+    return com::ReturnFrom(session, [&] {
+        com::Check(HasBit(init.device->GetUserRights().replayChannelMask, trackId) ? S_OK : E_ACCESSDENIED);
+        return com::Make<CoMediaSession>(DataStreamInit{init, controller, static_cast<uint32_t>(trackId)});
+    });
+}
+
+}  // namespace tarsk

@@ -1,0 +1,151 @@
+#include "streaming/ReplayReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "foundation/Log.h"
+#include "streaming/ReplayLog.h"
+
+namespace tarsk {
+namespace {
+
+// A recorder that ends a connection between packets may only have ended that stream.
+bool SuggestsConnectionProblem(const UnfinishedPacket& packet) noexcept
+{
+    return packet.part == PacketPart::Payload ||
+           (packet.part == PacketPart::ExtendHeader && packet.header.type == FrameStreamType::Video);
+}
+
+}  // namespace
+
+CReplayReader::CReplayReader(Owner& owner, const ProxyConnectorInit& init, ReplayStreamSlot& slot, uint32_t channel)
+    : m_owner(owner), m_init(init), m_slot(slot), m_channel(channel), m_builder(init.device)
+{
+}
+
+void CReplayReader::Run()
+{
+    for (FollowSlot(); !m_state.isStopped; FollowSlot()) {
+        if (const HRESULT result = com::Guard([&] { TakeTurn(); }); FAILED(result))
+            LOG_ERROR("A replayed item of channel %u is lost: HRESULT 0x%08lx.", m_channel, result);
+    }
+}
+
+void CReplayReader::FollowSlot()
+{
+    ReplayStreamSlot::State state = m_slot.Look();
+    if (state.restarts != m_state.restarts)
+        m_pending.clear();
+    if (state.socket != m_state.socket)
+        m_packets = PacketReader(kReplayPacketRules);
+    m_state = std::move(state);
+}
+
+// One step only, so that bytes are always judged by a transaction at least as new as they are.
+void CReplayReader::TakeTurn()
+{
+    if (!m_pending.empty())
+        DispatchPendingItems();
+    else if (m_state.socket)
+        RetrieveStreamingData();
+    else
+        m_slot.WaitForChange(m_state.version);
+}
+
+void CReplayReader::DispatchPendingItems()
+{
+    while (!m_pending.empty() && m_owner.FireItem(m_pending.front()))
+        m_pending.pop_front();
+    if (!m_pending.empty())
+        m_slot.WaitForRoom(m_state.version);
+}
+
+void CReplayReader::RetrieveStreamingData()
+{
+    CMySocket& socket = *m_state.socket;
+    if (const std::optional<Packet> packet = m_packets.Next(socket, m_state.transaction.deviceTransactionId))
+        HandlePacket(*packet);
+    else if (socket.SocketRecv(kForever, &m_slot.Interrupt()) != SocketResult::Ok && m_slot.CloseBroken(socket))
+        OnReadFailed();
+}
+
+void CReplayReader::OnReadFailed()
+{
+    m_owner.OnChannelLost();
+    if (SuggestsConnectionProblem(m_packets.Unfinished())) {
+        TRACE_ERROR("[%s] %s: Error while reading data!", m_init.device->Host(), kReplayStreamerName);
+        LOG_ERROR("%s: Error while reading data!", kReplayStreamerName);
+        m_init.connector->HandleConnectionProblem();
+    }
+    LogUnfinishedReplayPacket(m_packets.Unfinished(), m_init.device->Host());
+}
+
+void CReplayReader::HandlePacket(const Packet& packet)
+{
+    if (std::exchange(m_lastPacketTransactionId, packet.transactionId) != packet.transactionId)
+        TRACE(2, "[%s] Found new device transactionID=%llu", m_init.device->Host(), packet.transactionId);
+    LogReplayPacketFaults(packet, m_state.transaction.deviceTransactionId);
+    if (packet.drop)
+        return;
+
+    if (packet.header.type == FrameStreamType::Gap)
+        SendGapItems(packet.header);
+    else if (!m_slot.Advance(packet))
+        return;
+    else if (packet.header.type == FrameStreamType::Video)
+        SendVideoItem(packet);
+    else
+        SendStreamItem(StreamLogicalType::Audio, m_channel,
+                       StreamItemBuilder::Audio(packet.header.Time(), packet.audio, packet.payload));
+}
+
+void CReplayReader::SendVideoItem(const Packet& packet)
+{
+    const FrameInfo& frame = packet.frame;
+    const DATE time = packet.header.Time();
+    LOG_DEBUG("Frame timestamp:%s.", FormatDateTime(time, true).c_str());
+
+    if (frame.isKeyFrame && m_owner.IsMetadataEnabled()) {
+        // The picture is worth having without it.
+        const HRESULT result = com::Guard([&] {
+            SendStreamItem(StreamLogicalType::Metadata, frame.channel,
+                           m_builder.Metadata(time, frame, packet.payload.size()));
+        });
+        if (FAILED(result))
+            LOG_ERROR("Replayed metadata of channel %u is lost: HRESULT 0x%08lx.", m_channel, result);
+    }
+
+    const bool isMarked = !m_state.transaction.IsPause() && m_init.connector->HasQjFlag();
+    SendStreamItem(StreamLogicalType::Video, frame.channel, m_builder.Video(time, frame, packet.payload, isMarked));
+    LogVideoSync(frame.channel, m_owner.GetRequestTime(), time);
+}
+
+// The host meets the markers in the direction of playing.
+void CReplayReader::SendGapItems(const FrameHeader& header)
+{
+    const DATE bound = GapTime(header);
+    if (std::isfinite(bound))
+        LOG_DEBUG("gap timestamp=%s.", FormatDateTime(bound, true).c_str());
+    const std::optional<ReplayGap> gap = m_gap.Add(m_state.transaction.deviceTransactionId, bound);
+    if (!gap)
+        return;
+
+    std::array markers{StreamItemBuilder::GapFirst(gap->first), StreamItemBuilder::GapSecond(gap->second)};
+    if (m_state.transaction.rate < 0)
+        std::ranges::reverse(markers);
+    for (const ComPtr<IiStreamItem>& marker : markers) {
+        SendStreamItem(StreamLogicalType::Metadata, header.channel, marker, true);
+        SendStreamItem(StreamLogicalType::Video, header.channel, marker, true);
+    }
+}
+
+void CReplayReader::SendStreamItem(StreamLogicalType kind, uint32_t channel, ComPtr<IiStreamItem> item, bool isGap)
+{
+    const TransactionRecord& transaction = m_state.transaction;
+    m_pending.push_back({kind, channel, std::move(item), transaction.hostTransactionId, ++m_lastItemNumber,
+                         transaction.IsFast() && !isGap, isGap});
+    LOG_DEBUG("Frame number=%llu.", m_lastItemNumber);
+}
+
+}  // namespace tarsk

@@ -1,0 +1,144 @@
+#include "streaming/ReplayStreamSlot.h"
+
+#include <utility>
+
+namespace tarsk {
+
+void ReplayStreamSlot::Enable() noexcept
+{
+    CScopedLock lock(m_lock);
+    m_isEnabled = true;
+}
+
+void ReplayStreamSlot::Disable() noexcept
+{
+    CScopedLock lock(m_lock);
+    m_isEnabled = false;
+    Reset();
+}
+
+void ReplayStreamSlot::NotifyRoom() noexcept
+{
+    CScopedLock lock(m_lock);
+    ++m_state.version;  // for a reader that was refused and does not wait yet
+    if (m_wantsRoom)
+        m_changed.NotifyAll();
+}
+
+void ReplayStreamSlot::Stop() noexcept
+{
+    CScopedLock lock(m_lock);
+    m_state.isStopped = true;
+    Disable();
+}
+
+void ReplayStreamSlot::Open(std::shared_ptr<CMySocket> socket, std::string streamId) noexcept
+{
+    CScopedLock lock(m_lock);
+    if (!m_isEnabled)
+        return;
+    m_state.socket = std::move(socket);
+    m_streamId = std::move(streamId);
+    Changed();
+}
+
+void ReplayStreamSlot::Close() noexcept
+{
+    CScopedLock lock(m_lock);
+    if (!std::exchange(m_state.socket, nullptr))
+        return;
+    m_isInterrupted = true;
+    m_interrupt.Set();
+    Changed();
+}
+
+void ReplayStreamSlot::Reset() noexcept
+{
+    CScopedLock lock(m_lock);
+    Close();
+    m_position.reset();
+    ++m_state.restarts;
+    Changed();
+}
+
+std::optional<std::string> ReplayStreamSlot::StreamId() const
+{
+    CScopedLock lock(m_lock);
+    return m_state.socket ? std::optional(m_streamId) : std::nullopt;
+}
+
+std::optional<DATE> ReplayStreamSlot::ResumeTime() const noexcept
+{
+    CScopedLock lock(m_lock);
+    return m_position ? std::optional(m_position->ResumeTime()) : std::nullopt;
+}
+
+void ReplayStreamSlot::Begin(const TransactionRecord& transaction) noexcept
+{
+    CScopedLock lock(m_lock);
+    m_position.emplace(transaction.time);
+    m_state.transaction = transaction;
+    ++m_state.restarts;
+    Changed();
+}
+
+void ReplayStreamSlot::Resume(const TransactionRecord& transaction) noexcept
+{
+    CScopedLock lock(m_lock);
+    if (m_position)
+        m_position->Resume(transaction.time);
+    m_state.transaction = transaction;
+    Changed();
+}
+
+ReplayStreamSlot::State ReplayStreamSlot::Look() noexcept
+{
+    CScopedLock lock(m_lock);
+    if (std::exchange(m_isInterrupted, false))
+        m_interrupt.Reset();
+    return m_state;
+}
+
+void ReplayStreamSlot::WaitForChange(uint64_t version) noexcept
+{
+    CScopedLock lock(m_lock);
+    m_changed.Wait(lock, [&] { return m_state.version != version; });
+}
+
+void ReplayStreamSlot::WaitForRoom(uint64_t version) noexcept
+{
+    CScopedLock lock(m_lock);
+    m_wantsRoom = true;
+    m_changed.Wait(lock, [&] { return m_state.version != version; });
+    m_wantsRoom = false;
+}
+
+bool ReplayStreamSlot::Advance(const Packet& packet) noexcept
+{
+    CScopedLock lock(m_lock);
+    if (!m_state.socket || packet.transactionId != m_state.transaction.deviceTransactionId)
+        return false;
+    if (!m_position)
+        m_position.emplace(m_state.transaction.time);
+
+    const DATE time = packet.header.Time();
+    const bool isVideo = packet.header.type == FrameStreamType::Video;
+    return isVideo ? m_position->AddVideo(time, packet.frame.isKeyFrame) : m_position->AddAudio(time);
+}
+
+bool ReplayStreamSlot::CloseBroken(const CMySocket& socket) noexcept
+{
+    CScopedLock lock(m_lock);
+    if (m_state.socket.get() != &socket)
+        return false;
+    Close();
+    return true;
+}
+
+void ReplayStreamSlot::Changed() noexcept
+{
+    ++m_state.version;
+    m_changed.NotifyAll();
+}
+
+}  // namespace tarsk

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "session/CMySocket.h"
+#include "streaming/PacketReader.h"
+#include "streaming/ReplayPosition.h"
+#include "streaming/ReplayTransaction.h"
+
+namespace tarsk {
+
+// One channel of a replay streamer, as the client, the command thread and the channel's reader share it.
+// Its lock is taken last, and is never held while waiting for the network.
+class ReplayStreamSlot {
+public:
+    // What the reader has to go by.
+    struct State {
+        std::shared_ptr<CMySocket> socket;
+        TransactionRecord transaction;
+        uint64_t restarts = 0;  // items read before a restart are of no more use
+        uint64_t version = 0;
+        bool isStopped = false;
+    };
+
+    // For the client.
+    void Enable() noexcept;
+    void Disable() noexcept;
+    void NotifyRoom() noexcept;
+    void Stop() noexcept;
+
+    // For the command thread. A disabled slot takes no connection.
+    void Open(std::shared_ptr<CMySocket> socket, std::string streamId) noexcept;
+    void Close() noexcept;
+    void Reset() noexcept;  // closes, and forgets the position
+    std::optional<std::string> StreamId() const;
+    std::optional<DATE> ResumeTime() const noexcept;
+
+    // Both make a transaction the only one whose packets count: at a new position, or going on from ResumeTime.
+    void Begin(const TransactionRecord& transaction) noexcept;
+    void Resume(const TransactionRecord& transaction) noexcept;
+
+    // For the reader. The interrupt is set when the socket of the last Look is no longer the slot's.
+    State Look() noexcept;
+    const CEvent& Interrupt() const noexcept { return m_interrupt; }
+    void WaitForChange(uint64_t version) noexcept;
+    void WaitForRoom(uint64_t version) noexcept;
+
+    // Moves the position to a video or audio packet. False when the packet is overtaken or a repetition.
+    bool Advance(const Packet& packet) noexcept;
+
+    // False when the socket had been given up already.
+    bool CloseBroken(const CMySocket& socket) noexcept;
+
+private:
+    void Changed() noexcept;
+
+    CCriticalSection m_lock;
+    CCondition m_changed;
+    State m_state;
+    std::string m_streamId;
+    std::optional<ReplayPosition> m_position;
+    bool m_isEnabled = false;
+    bool m_wantsRoom = false;
+    bool m_isInterrupted = false;  // spares the system call that would reset the event for every packet
+    CEvent m_interrupt{ResetMode::Manual};
+};
+
+}  // namespace tarsk

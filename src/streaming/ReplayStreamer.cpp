@@ -1,0 +1,398 @@
+// One command thread opens the channels' connections and moves them; each channel has a reader thread.
+// Locks: the listener list, then a listener's queue; the parameter lock, then a slot.
+#include <array>
+#include <atomic>
+#include <vector>
+
+#include "foundation/Channels.h"
+#include "foundation/Log.h"
+#include "streaming/IiReplayStreamer.h"
+#include "streaming/ReplayCommands.h"
+#include "streaming/ReplayLog.h"
+#include "streaming/ReplayReader.h"
+
+namespace tarsk {
+namespace {
+
+// Between the tries for a channel that has lost its connection or got none.
+constexpr std::chrono::milliseconds kRetryPeriod{1000};
+
+// The recorder keeps the connection of such a stream, but takes no command for it.
+constexpr std::string_view kNoStreamId = "-1";
+
+// What one pass of the command round has to do for a channel.
+struct ChannelOrder {
+    uint32_t channel = 0;
+    TransactionRecord transaction;
+    bool needsStream = false;
+};
+
+class CReplayStreamer final : public IiReplayStreamer, private _IiConnectorEvents, private CReplayReader::Owner {
+public:
+    explicit CReplayStreamer(ProxyConnectorInit init) : m_init(std::move(init)) {}
+
+    void Initialize();
+
+    void AddStream(ReplayStreamHandle handle, StreamLogicalType kind, uint32_t channel) override;
+    void RemoveStream(ReplayStreamHandle handle) noexcept override;
+    void MoveTo(ReplayStreamHandle handle, uint64_t hostTransactionId, DATE gotoTime) override;
+    void SetStreamReplayRate(ReplayStreamHandle handle, int32_t rate) override;
+    void SetStreamLMRAIframeMode(ReplayStreamHandle handle, bool wantsKeyFramesOnly) override;
+    void CompleteStreamParameters() override;
+    void SetRequestTime(uint64_t hostTransactionId, DATE time) override;
+    void SetLastDeliveredTime(uint64_t hostTransactionId, DATE time) override;
+    void EnableExportMode() override { m_isExport = true; }
+    void EnableMetadata() override { m_isMetadataEnabled = true; }
+    void NotifyRoom() noexcept override;
+
+private:
+    void FinalRelease() noexcept override;
+    void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
+
+    bool FireItem(const ReplayQueueItem& item) override;
+    void OnChannelLost() noexcept override;
+    bool IsMetadataEnabled() const noexcept override { return m_isMetadataEnabled; }
+    DATE GetRequestTime() const noexcept override;
+
+    // The caller holds the parameter lock.
+    void WakeCommandThread() noexcept;
+    void AbortRound() noexcept;
+
+    // On the command thread.
+    void ReplayCommandThread();
+    bool AwaitConnection();
+    bool AwaitWork();
+    void ExecuteCommands();
+    bool ExecutePass();
+    std::vector<ChannelOrder> BeginTransaction(ReplayChange change, const ReplayRequestSnapshot& snapshot);
+    bool CreateVideoSockets(const std::vector<ChannelOrder>& orders, uint32_t deviceTransactionId);
+    bool SendCommand(ReplayChange change, const ChannelOrder& order);
+    void ReportSocketFailure() const;
+
+    const ProxyConnectorInit m_init;
+    std::array<ReplayStreamSlot, kMaxChannels> m_slots;
+    std::atomic<bool> m_isExport = false;
+    std::atomic<bool> m_isMetadataEnabled = false;
+
+    CCriticalSection m_parameterLock;
+    CCondition m_commandWanted;
+    ReplayRequests m_requests;
+    bool m_hasWork = false;
+    bool m_needsRetry = false;
+    bool m_isConnected = false;
+    bool m_isRoundOver = false;
+    bool m_isStopped = false;
+    CEvent m_abort{ResetMode::Manual};  // set with m_isRoundOver
+
+    // The command thread's own.
+    CReplayCommands m_commands{m_init, m_abort};
+    ReplayRequestSnapshot m_lastSnapshot;
+};
+
+void CReplayStreamer::Initialize()
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    LOG_DEBUG("Replay stream thread num=%lu.", std::max<DWORD>(system.dwNumberOfProcessors, 2));
+
+    m_init.connector->AddSinkAndNotify(this);
+    StartThread([this] { ReplayCommandThread(); });
+    for (uint32_t channel = 0; channel < kMaxChannels; ++channel)
+        StartThread([this, channel] { CReplayReader(*this, m_init, m_slots[channel], channel).Run(); });
+}
+
+void CReplayStreamer::FinalRelease() noexcept
+{
+    m_init.connector->RemoveSink(this);
+    CScopedLock lock(m_parameterLock);
+    m_isStopped = true;
+    AbortRound();
+    for (ReplayStreamSlot& slot : m_slots)
+        slot.Stop();
+}
+
+void CReplayStreamer::OnConnectionStateChanged(ConnectorState state, ConnectorResult)
+{
+    const bool isConnected = state == ConnectorState::Connected;
+    CScopedLock lock(m_parameterLock);
+    if (std::exchange(m_isConnected, isConnected) != isConnected)
+        AbortRound();
+}
+
+void CReplayStreamer::AddStream(ReplayStreamHandle handle, StreamLogicalType kind, uint32_t channel)
+{
+    CScopedLock lock(m_parameterLock);
+    m_slots.at(channel).Enable();
+    m_requests.Add(handle, channel, kind == StreamLogicalType::Audio);
+}
+
+void CReplayStreamer::RemoveStream(ReplayStreamHandle handle) noexcept
+{
+    CScopedLock lock(m_parameterLock);
+    const std::optional<uint32_t> channel = m_requests.Remove(handle);
+    if (!channel)
+        return;
+    const size_t remaining = m_requests.CountOn(*channel);
+    LOG_DEBUG("RemoveStream: ulStreamHandle : %llu, nCameraCount : %zu", handle, remaining);
+    if (remaining == 0)
+        m_slots[*channel].Disable();
+    NotifyRoom();  // its full queue may have held up the others
+    WakeCommandThread();
+}
+
+void CReplayStreamer::MoveTo(ReplayStreamHandle handle, uint64_t hostTransactionId, DATE gotoTime)
+{
+    CScopedLock lock(m_parameterLock);
+    ReplayStreamRequest& request = m_requests.Change(handle);
+    request.hostTransactionId = hostTransactionId;
+    request.gotoTime = gotoTime;
+}
+
+void CReplayStreamer::SetStreamReplayRate(ReplayStreamHandle handle, int32_t rate)
+{
+    CScopedLock lock(m_parameterLock);
+    m_requests.Change(handle).rate = rate;
+    LOG_DEBUG("Replay rate=%d.", rate);
+}
+
+// No request can ask the recorder for key frames only.
+void CReplayStreamer::SetStreamLMRAIframeMode(ReplayStreamHandle, bool wantsKeyFramesOnly)
+{
+    LOG_DEBUG("LMRA wants I frames? %d.", wantsKeyFramesOnly);
+}
+
+void CReplayStreamer::CompleteStreamParameters()
+{
+    CScopedLock lock(m_parameterLock);
+    if (!m_requests.Merge())
+        return;
+    WakeCommandThread();
+
+    const std::string time = FormatDateTime(m_requests.Snapshot().gotoTime, true);
+    LOG_DEBUG("GotoTime=%s.", time.c_str());
+    TRACE(2, "[%s] %s: Got new GOTO parameters time=%s", m_init.device->Host(), kReplayStreamerName, time.c_str());
+    LOG_OPERATE("%s: Got new GOTO parameters time=%s", kReplayStreamerName, time.c_str());
+}
+
+void CReplayStreamer::SetRequestTime(uint64_t hostTransactionId, DATE time)
+{
+    CScopedLock lock(m_parameterLock);
+    m_requests.SetRequestTime(hostTransactionId, time);
+}
+
+DATE CReplayStreamer::GetRequestTime() const noexcept
+{
+    CScopedLock lock(m_parameterLock);
+    return m_requests.RequestTime();
+}
+
+void CReplayStreamer::SetLastDeliveredTime(uint64_t hostTransactionId, DATE time)
+{
+    CScopedLock lock(m_parameterLock);
+    m_requests.SetLastDeliveredTime(hostTransactionId, time);
+}
+
+// A packet names its channel, so any reader may be waiting for any queue.
+void CReplayStreamer::NotifyRoom() noexcept
+{
+    for (ReplayStreamSlot& slot : m_slots)
+        slot.NotifyRoom();
+}
+
+bool CReplayStreamer::FireItem(const ReplayQueueItem& item)
+{
+    bool isFull = false;
+    Notify(&_IiReplayStreamerEvents::OnRoomWanted, item, isFull);
+    if (!isFull)
+        Notify(&_IiReplayStreamerEvents::OnItem, item);
+    return !isFull;
+}
+
+void CReplayStreamer::OnChannelLost() noexcept
+{
+    CScopedLock lock(m_parameterLock);
+    m_needsRetry = true;
+    m_commandWanted.NotifyAll();
+}
+
+void CReplayStreamer::WakeCommandThread() noexcept
+{
+    m_hasWork = true;
+    m_commandWanted.NotifyAll();
+}
+
+void CReplayStreamer::AbortRound() noexcept
+{
+    m_isRoundOver = true;
+    m_abort.Set();
+    WakeCommandThread();
+}
+
+void CReplayStreamer::ReplayCommandThread()
+{
+    while (AwaitConnection()) {
+        TRACE(2, "[%s] %s: Setting up configuration from memory.", m_init.device->Host(), kReplayStreamerName);
+        ExecuteCommands();
+
+        // The streams belonged to the session that has ended.
+        for (ReplayStreamSlot& slot : m_slots)
+            slot.Close();
+    }
+}
+
+// False when the streamer is to end.
+bool CReplayStreamer::AwaitConnection()
+{
+    CScopedLock lock(m_parameterLock);
+    m_commandWanted.Wait(lock, [&] { return m_isStopped || m_isConnected; });
+    m_isRoundOver = m_hasWork = m_needsRetry = false;
+    m_abort.Reset();
+    return !m_isStopped;
+}
+
+// False when the round is over.
+bool CReplayStreamer::AwaitWork()
+{
+    CScopedLock lock(m_parameterLock);
+    m_commandWanted.Wait(lock, [&] { return m_hasWork || m_needsRetry; });
+    m_commandWanted.Wait(
+        lock, [&] { return m_hasWork; }, kRetryPeriod);
+    m_hasWork = m_needsRetry = false;
+    if (m_isRoundOver && !m_isStopped)
+        TRACE(2, "[%s] %s: Connection lost/changed. Reconfiguration required next time.", m_init.device->Host(),
+              kReplayStreamerName);
+    return !m_isRoundOver;
+}
+
+// A round lasts as long as the connection to the device.
+void CReplayStreamer::ExecuteCommands()
+{
+    bool hasSucceeded = false;
+    do {
+        const bool mayLackWebPort = !std::exchange(hasSucceeded, false);
+        com::Guard([&] {
+            if (mayLackWebPort)
+                m_commands.AskWebPort();
+            hasSucceeded = ExecutePass();
+        });
+        if (!hasSucceeded)
+            OnChannelLost();
+    } while (AwaitWork());
+}
+
+// Brings every channel in line with the requests. False when one has to be tried again.
+bool CReplayStreamer::ExecutePass()
+{
+    const ReplayRequestSnapshot snapshot = [&] {
+        CScopedLock lock(m_parameterLock);
+        return m_requests.Snapshot();
+    }();
+    if (snapshot.gotoTime == 0) {
+        if (snapshot.videoChannels != 0)
+            ReportSocketFailure();
+        return true;
+    }
+
+    const uint32_t openingId = DrawDeviceTransactionId();
+    const ReplayChange change = ChangeBetween(std::exchange(m_lastSnapshot, snapshot), snapshot);
+    const std::vector<ChannelOrder> orders = BeginTransaction(change, snapshot);
+    if (!CreateVideoSockets(orders, openingId))
+        ReportSocketFailure();
+
+    bool areAllPlaying = true;
+    for (const ChannelOrder& order : orders)
+        areAllPlaying = SendCommand(change, order) && areAllPlaying;
+    return areAllPlaying;
+}
+
+// The readers learn of the transaction before the recorder does, or they would take its first packets for old ones.
+// Without a change it is only for the channels that join or have lost their connection.
+std::vector<ChannelOrder> CReplayStreamer::BeginTransaction(ReplayChange change, const ReplayRequestSnapshot& snapshot)
+{
+    TransactionRecord transaction{snapshot.hostTransactionId, DrawDeviceTransactionId(), snapshot.rate,
+                                  change == ReplayChange::Seek ? snapshot.gotoTime : snapshot.lastDeliveredTime};
+    std::vector<ChannelOrder> orders;
+    CScopedLock lock(m_parameterLock);
+    for (uint32_t channel = 0; channel < kMaxChannels; ++channel) {
+        ReplayStreamSlot& slot = m_slots[channel];
+        const bool isWanted = HasBit(snapshot.videoChannels, channel);
+        const bool needsStream = !slot.StreamId();
+        if (change != ReplayChange::None && isWanted) {
+            slot.Begin(transaction);
+            orders.push_back({channel, transaction, needsStream});
+        } else if (change != ReplayChange::None) {
+            slot.Reset();
+        } else if (isWanted && needsStream) {
+            transaction.time = slot.ResumeTime().value_or(m_requests.GotoTimeOf(channel));
+            slot.Resume(transaction);
+            orders.push_back({channel, transaction, needsStream});
+        }
+    }
+    if (!orders.empty())
+        LOG_DEBUG("TransactionId Updated to %u", transaction.deviceTransactionId);
+    return orders;
+}
+
+bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders, uint32_t deviceTransactionId)
+{
+    bool hasSucceeded = true;
+    for (const ChannelOrder& order : orders) {
+        if (!order.needsStream)
+            continue;
+        LOG_OPERATE("[test]channel=%u.start", order.channel);
+        hasSucceeded &= m_commands.DVRStartReplayStream(m_slots[order.channel], order.channel, order.transaction.time,
+                                                        deviceTransactionId, m_isExport);
+        LOG_OPERATE("[test]channel=%u.end", order.channel);
+    }
+    return hasSucceeded;
+}
+
+// A new stream is paused, and only a seek starts it.
+bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order)
+{
+    ReplayStreamSlot& slot = m_slots[order.channel];
+    const std::optional<std::string> streamId = slot.StreamId();
+    if (!streamId || streamId == kNoStreamId)
+        return streamId.has_value();
+
+    const bool isSpeedChange = change == ReplayChange::Speed && !order.needsStream;
+    const bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
+                                       : m_commands.DVRSetReplayTime(*streamId, order.transaction);
+    if (isSpeedChange)
+        LOG_DEBUG("ID=%u, time=%s.", order.transaction.deviceTransactionId,
+                  FormatDateTime(m_lastSnapshot.gotoTime, true).c_str());
+    if (!wasSent)
+        slot.Close();  // it would bring nothing but packets of an old transaction
+    return wasSent;
+}
+
+void CReplayStreamer::ReportSocketFailure() const
+{
+    TRACE_ERROR("[%s] CreateVideoSocket failed!", m_init.device->Host());
+    LOG_ERROR("CreateVideoSocket failed!");
+}
+
+std::shared_ptr<IiReplayStreamer> GetOrCreate(const ProxyConnectorInit& init, uintptr_t key)
+{
+    if (std::shared_ptr<IiReplayStreamer> registered = init.device->FindReplayStreamer(key))
+        return registered;
+    const auto streamer = MakeRefCounted<CReplayStreamer>(init);
+    streamer->Initialize();
+    init.device->SetReplayStreamer(key, streamer);
+    return streamer;
+}
+
+}  // namespace
+
+std::shared_ptr<IiReplayStreamer> GetOrCreateReplayStreamer(const ProxyConnectorInit& init, IUnknown* controller)
+{
+    return GetOrCreate(init, reinterpret_cast<uintptr_t>(controller));
+}
+
+// No other controller lies at that address.
+std::shared_ptr<IiReplayStreamer> GetOrCreateExportReplayStreamer(const ProxyConnectorInit& init, IUnknown* controller)
+{
+    return GetOrCreate(init, reinterpret_cast<uintptr_t>(controller) + 1);
+}
+
+}  // namespace tarsk
