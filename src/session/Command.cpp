@@ -275,7 +275,7 @@ SocketOptions CCommand::MakeOptions(std::optional<uint16_t> webPort, millisecond
 
 std::string CCommand::FormatGet(const CgiRequest& request) const
 {
-    // With Keep-Alive the request ends in one line end too many, which is how recorders know it.
+    // Recorders expect the extra empty line that a Keep-Alive request ends with.
     return Format("GET /%s HTTP/1.1\r\nHost: %s\r\n%s%s\r\n\r\n", request.path.c_str(), Host(),
                   MakeBasicAuthHeader(m_url).c_str(), request.keepAlive ? "\r\nConnection: Keep-Alive\r\n" : "");
 }

@@ -29,6 +29,14 @@ SocketResult WithError(SocketResult result, int error)
     return result;
 }
 
+// Under Wine, recv ends a reset connection as it does a closed one; but only the closed one still has a peer.
+bool HasPeer(SOCKET socket)
+{
+    sockaddr_in peer{};
+    int size = sizeof peer;
+    return getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+}
+
 }  // namespace
 
 std::optional<in_addr> ResolveHost(const std::string& host)
@@ -212,8 +220,8 @@ SocketResult CTcpConnection::ReceiveNow(ReceiveBuffer& buffer)
         return WithError(SocketResult::TimedOut, WSAETIMEDOUT);
     if (count == SOCKET_ERROR)
         return End(error);
-    if (count == 0)  // Wine gives this for a reset too
-        return End(TakeOutcome(FD_CLOSE_BIT).value_or(0));
+    if (count == 0)
+        return End(HasPeer(m_socket.Get()) ? 0 : WSAECONNRESET);
     buffer.Commit(count);
     return SocketResult::Ok;
 }

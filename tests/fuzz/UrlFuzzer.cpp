@@ -1,19 +1,13 @@
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "foundation/Text.h"
 #include "foundation/Url.h"
+#include "fuzz/Require.h"
 
 using namespace tarsk;
 
 namespace {
-
-void Require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
 
 void CheckAnyText(std::string_view text)
 {

@@ -1,0 +1,201 @@
+#include "session/HttpReply.h"
+#include "session/TransportTest.h"
+#include "session/WebPort.h"
+#include "support/PluginTest.h"
+
+namespace tarsk::test {
+namespace {
+
+using enum CommandResult;
+
+constexpr char kSilentUrl[] = "http://192.0.2.99";
+
+struct TimeoutListener : _IiCommandEvents {
+    void OnCommandExecutionTimedOut(const std::string& path) override { paths.push_back(path); }
+    std::vector<std::string> paths;
+};
+
+class CommandTest : public testing::Test {
+protected:
+    CommandReply ReadWhole(IiCommand& command)
+    {
+        return command.ReadCompleteResponse(*command.ExecuteRequest({.path = "x"}).socket, &m_abort);
+    }
+
+    sim::Recorder m_recorder;
+    std::shared_ptr<IiCommand> m_command = MakeCommand(m_recorder.Url("ann", "pw"));
+    CEvent m_abort{ResetMode::Manual};
+};
+
+TEST_F(CommandTest, RequestsGoOutByteForByte)
+{
+    const auto sent = [&](std::string_view match) { return m_recorder.WaitForRequest(match).value().text; };
+    const std::string rest = " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic YW5uOnB3\r\n";
+
+    m_command->ExecuteAndRead({.path = "cgi-bin/a.cgi?t=1%202"});
+    EXPECT_EQ(sent("a.cgi"), "GET /cgi-bin/a.cgi?t=1%202" + rest + "\r\n");
+
+    const OpenRequest replay =
+        m_command->ExecuteRequestForReplay({.path = "b.cgi", .webPort = m_recorder.WebPort(), .keepAlive = true});
+    EXPECT_EQ(sent("b.cgi"), "GET /b.cgi" + rest + "Connection: Keep-Alive\r\n\r\n\r\n");
+
+    CMySocket socket;
+    ASSERT_EQ(socket.CreateSocket({.host = "127.0.0.1", .port = m_recorder.WebPort()}, nullptr), SocketResult::Ok);
+    EXPECT_EQ(m_command->ExecuteCmd(socket, "c.cgi", nullptr), Ok);
+    EXPECT_EQ(sent("c.cgi"), "GET /c.cgi" + rest + "\r\n");
+
+    const OpenRequest login = m_command->ExecutePostRequest("D", "{}\n", std::nullopt, nullptr);
+    EXPECT_EQ(sent("POST /D"),
+              "POST /D HTTP/1.1\r\ncontent-type: application/json\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\n{}\n");
+
+    const OpenRequest call = m_command->ExecutePostRequest("E", "{}\n", 0xFFFFFFFE, nullptr);
+    EXPECT_EQ(
+        sent("POST /E"),
+        "POST /E HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: KpWebClientSessionID=-2\r\nContent-Length: 3\r\n\r\n{}\n");
+}
+
+TEST_F(CommandTest, RepliesAreJudgedByTheirFramingAlone)
+{
+    const auto header = [](size_t size) { return std::string(size - 4, 'h') + "\r\n\r\n"; };
+    const std::string longest(kMaxReplySize, 'x');
+    const std::pair<std::string, CommandReply> cases[] = {
+        {sim::HttpReply("Denied", "401 Unauthorized"), {Ok, "Denied"}},
+        {header(501) + "body", {Ok, "body"}},
+        {header(502) + "body", {Unreadable}},
+        {"HTTP/1.1 200 OK\r\n", {Unreadable}},
+        {sim::HttpReply({"text\0more", 9}), {Ok, "text"}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nbody", {Ok, "body"}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nbody", {Ok, "body", true}},
+        {sim::HttpReply(longest), {Ok, longest}},
+        {sim::HttpReply(longest + "y"), {Ok, longest, true}},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << bytes.size() << ": " << bytes.substr(0, 50));
+        m_recorder.Inject({.bytes = bytes});
+        const CommandReply reply = m_command->ExecuteAndRead({.path = "x"});
+        EXPECT_EQ(reply.result, expected.result);
+        EXPECT_TRUE(reply.text == expected.text);
+        EXPECT_EQ(reply.isCutShort, expected.isCutShort);
+    }
+    EXPECT_TRUE(m_recorder.WaitUntilClosed());
+}
+
+TEST_F(CommandTest, ResetCutsAReplyShortUnlessAllThatWasAnnouncedHasCome)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {sim::HttpReply("body"), true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody", false},
+    };
+    for (const auto read : {&IiCommand::ReadResponse, &IiCommand::ReadCompleteResponse}) {
+        for (const auto& [bytes, isCutShort] : cases) {
+            const auto script = m_recorder.TakeOver("x");
+            const auto socket = m_command->ExecuteRequest({.path = "x"}).socket;
+            script->Send(bytes);
+            while (socket->Received().size() < bytes.size())
+                ASSERT_EQ(socket->SocketRecv(sim::kPatience, nullptr), SocketResult::Ok);
+            script->Reset();
+
+            const CommandReply reply = (*m_command.*read)(*socket, nullptr);
+            EXPECT_EQ(reply.text, read == &IiCommand::ReadResponse ? "body" : bytes);
+            EXPECT_EQ(reply.isCutShort, isCutShort) << bytes;
+        }
+    }
+}
+
+TEST_F(CommandTest, OwnTimeoutOfARequestEndsItsRead)
+{
+    const auto script = m_recorder.TakeOver("x");
+    const auto socket = m_command->ExecuteRequest({.path = "x", .timeout = 1s}).socket;
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(m_command->ReadResponse(*socket, nullptr).result, Unreadable);
+
+    // A recorder may leave the connection open after the body.
+    script->Send(sim::HttpReply("body"));
+    ASSERT_EQ(socket->SocketRecv(sim::kPatience, nullptr), SocketResult::Ok);
+    const CommandReply reply = m_command->ReadResponse(*socket, nullptr);
+    EXPECT_EQ(reply.text, "body");
+    EXPECT_FALSE(reply.isCutShort);
+}
+
+TEST_F(CommandTest, LongReplyIsGivenUpAfterSilence)
+{
+    const auto command = CreateCommand({.longReplySilence = kBrief});
+    command->Initialize(CURL::Parse(m_recorder.Url()));
+    const auto script = m_recorder.TakeOver("x");
+    script->Send(sim::HttpReply("found=1\r\n"));
+    EXPECT_EQ(ReadWhole(*command).result, Unreadable);
+}
+
+TEST_F(CommandTest, AbortFailsAReadWhereverItStalls)
+{
+    for (const bool isWhole : {false, true}) {
+        for (const std::string& start : {std::string("HTTP/1.1"), sim::HttpReply("half a bo")}) {
+            m_abort.Reset();
+            const auto script = m_recorder.TakeOver("x");
+            script->Send(start);
+            auto reply = Meanwhile([&] {
+                return isWhole ? ReadWhole(*m_command) : m_command->ExecuteAndRead({.path = "x", .abort = &m_abort});
+            });
+            EXPECT_TRUE(script->WaitForRequest());
+            EXPECT_EQ(reply.wait_for(kBrief), std::future_status::timeout);
+            m_abort.Set();
+            EXPECT_EQ(reply.get().result, Unreadable) << start;
+            EXPECT_TRUE(script->WaitUntilClosed());
+        }
+    }
+}
+
+TEST_F(CommandTest, StreamThatFollowsAReplyStaysOnTheSocket)
+{
+    const std::string line = sim::ReplayLine("42", 1);
+    const auto script = m_recorder.TakeOver("x");
+    script->Send(sim::HttpReply(line + "packet"));
+    const auto socket = m_command->ExecuteRequestForReplay({.path = "x"}).socket;
+
+    EXPECT_EQ(m_command->ReadResponseForReplay(*socket, nullptr).text, line);
+    EXPECT_EQ(socket->ReceivedText(), "packet");
+}
+
+TEST_F(CommandTest, RefusedPortIsNoTimeout)
+{
+    m_recorder.Stop();
+    EXPECT_EQ(m_command->ExecuteAndRead({.path = "x"}).result, NotSent);
+}
+
+TEST_F(CommandTest, OnlyAPlainRequestTellsOfAConnectThatTimedOut)
+{
+    if (!HasPrivateNetwork())
+        GTEST_SKIP();
+    TimeoutListener listener;
+    const auto command = MakeCommand(kSilentUrl, 5ms);
+    command->AddSink(&listener);
+
+    EXPECT_EQ(command->ExecuteAndRead({.path = "plain"}).result, ConnectTimedOut);
+    EXPECT_EQ(command->ExecuteRequestForReplay({.path = "replay"}).result, NotSent);
+    EXPECT_EQ(command->ExecutePostRequest("post", "", std::nullopt, nullptr).result, NotSent);
+    m_abort.Set();
+    EXPECT_EQ(command->ExecuteRequest({.path = "aborted", .timeout = kNever, .abort = &m_abort}).result, NotSent);
+    EXPECT_THAT(listener.paths, testing::ElementsAre("plain"));
+}
+
+TEST_F(CommandTest, PingReachesOnlyADottedAddressThatAnswers)
+{
+    if (!HasPrivateNetwork())
+        GTEST_SKIP();
+    EXPECT_TRUE(m_command->Ping(sim::kPatience));
+    EXPECT_FALSE(MakeCommand("http://localhost")->Ping(sim::kPatience));
+    EXPECT_FALSE(MakeCommand(kSilentUrl)->Ping(kBrief));
+}
+
+TEST_F(CommandTest, WebPortIs80WithoutAUsableAnswer)
+{
+    EXPECT_EQ(GetWebHttpPort(*MakeCommand(m_recorder.Url()), nullptr), m_recorder.WebPort());
+    for (const char* body : {"Error\r\n", "table.Web.Port=\r\n", "table.Web.Port=65617\r\n", "table.Web.Port=-1\r\n",
+                             "table.Web.Port=808"}) {
+        m_recorder.Inject({.bytes = sim::HttpReply(body)});
+        EXPECT_EQ(GetWebHttpPort(*m_command, nullptr), 80) << body;
+    }
+}
+
+}  // namespace
+}  // namespace tarsk::test

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "session/HttpReply.h"
+#include "session/ReplyText.h"
+
+namespace tarsk {
+namespace {
+
+using std::nullopt;
+
+TEST(Reply, HeaderEndsAtItsFirstEmptyLine)
+{
+    const std::pair<std::string, std::optional<uint64_t>> headers[] = {
+        {"HTTP/1.1 200 OK\r\nA: b\r\n\r\n", nullopt},
+        {"HTTP/1.1 401 No\n\n", nullopt},
+        {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 12\n\r\r\n", 12},
+        {"HTTP/1.1 200 OK\r\nX-Content-Length: 12\r\nContent-Length: -1\r\n\r\n", nullopt},
+    };
+    for (const auto& [text, length] : headers) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseReplyHeader(text.substr(0, text.size() - 1)));
+        const auto header = ParseReplyHeader(text + "Content-Length: 5\r\n\r\n");
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->size, text.size());
+        EXPECT_EQ(header->contentLength, length);
+    }
+}
+
+TEST(Reply, ValueIsTheRestOfItsLine)
+{
+    const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+        {"A=1\r\nKey=1234\r\n", "1234"}, {"Key=1234\n", "1234"},   {"Key=1\nB\r\n", "1"}, {"Key=\r\n", ""},
+        {"Key=12345\r\n", nullopt},      {"Other=1\r\n", nullopt}, {"Key=12", nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ExtractValue(text, "Key=", 4), value) << text;
+}
+
+TEST(Reply, StreamStartsAfterTheLineWithItsId)
+{
+    const std::string line = "streamId=77&transactionId=1\r\n";
+    EXPECT_EQ(FindStreamStart(line + "streamId=77&transactionId=2\r\nKP"), line.size());
+    EXPECT_EQ(FindStreamStart("streamId=77&"), 12U);
+    EXPECT_EQ(FindStreamStart("streamId=77"), nullopt);
+    EXPECT_EQ(FindStreamStart(std::string(600, 'x')), 512U);
+
+    EXPECT_EQ(ExtractStreamId(line), "77");
+    EXPECT_EQ(ExtractStreamId("streamId=&"), nullopt);
+    EXPECT_EQ(ExtractStreamId("streamId=" + std::string(260, '7') + "&"), nullopt);
+}
+
+}  // namespace
+}  // namespace tarsk
