@@ -52,9 +52,10 @@ TEST_F(Server, CreatesOnlyItsCreatableClassesAndAggregatesNone)
 {
     const auto outer = Create<IUnknown>(CLSID_CoProxyCore);
     ComPtr<IUnknown> object;
-    for (REFCLSID id : {CLSID_CoProxyCore, CLSID_CoProxy}) {
-        EXPECT_OK(CoCreateInstance(id, nullptr, CLSCTX_ALL, IID_IUnknown, object.PutVoid()));
-        EXPECT_EQ(CoCreateInstance(id, outer.Get(), CLSCTX_ALL, IID_IUnknown, object.PutVoid()), CLASS_E_NOAGGREGATION);
+    for (REFCLSID id : {CLSID_CoProxyCore, CLSID_CoProxy, CLSID_CoDetector}) {
+        EXPECT_OK(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid()));
+        EXPECT_EQ(CoCreateInstance(id, outer.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid()),
+                  CLASS_E_NOAGGREGATION);
     }
 
     const auto getClassObject =
