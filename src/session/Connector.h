@@ -20,6 +20,7 @@ public:
     void Start(std::weak_ptr<IiConnector> owner);
 
     void AddSinkAndNotify(_IiConnectorEvents* listener) override;
+    void WaitForListeners() const override { CScopedLock lock(m_stateLock); }
     void Connect(ConnectParams params) override;
     void Disconnect() override;
     void HandleConnectionProblem() override;

@@ -50,6 +50,9 @@ public:
     // AddSink, and a first call with the current state that no later change can overtake.
     virtual void AddSinkAndNotify(_IiConnectorEvents* listener) = 0;
 
+    // Returns once the latest change has reached every listener.
+    virtual void WaitForListeners() const {}
+
     // Returns when the attempt has ended.
     virtual void Connect(ConnectParams params) = 0;
 

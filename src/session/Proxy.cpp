@@ -125,6 +125,22 @@ void CoProxy::CloseSession() noexcept
     m_asyncCommand.reset();
 }
 
+ConnectResultEnum CoProxy::LastResult() const
+{
+    CScopedLock lock(m_reportLock);
+    return m_lastResult;
+}
+
+// The proxy is the first to hear of a change. A client that acts on it at once, say by switching a relay after a
+// reconnect, must find that the device's other objects know of it too.
+ConnectResultEnum CoProxy::Settled(ConnectResultEnum state) const
+{
+    CScopedLock lock(m_device->GetDeviceLock());
+    if (m_connector)
+        m_connector->WaitForListeners();
+    return state;
+}
+
 HRESULT CoProxy::GetInterface(BSTR uuid, IUnknown** object)
 {
     CScopedLock lock(m_device->GetDeviceLock());
@@ -146,9 +162,8 @@ HRESULT CoProxy::get_Info(IDeviceInfo** info)
 
 HRESULT CoProxy::get_ConnectionState(ConnectResultEnum* state)
 {
-    CScopedLock deviceLock(m_device->GetDeviceLock());
-    CScopedLock reportLock(m_reportLock);
-    return com::Return(state, m_lastResult);
+    CScopedLock lock(m_device->GetDeviceLock());
+    return com::Return(state, Settled(LastResult()));
 }
 
 HRESULT CoProxy::put_DefaultTimeout(long timeout)
@@ -233,7 +248,7 @@ void CoProxy::FireDeviceEvent(long code, bool isRaised, const char* text)
 
 void CoProxy::HookConnectionStateChanged(ConnectResultEnum state)
 {
-    Fire<_IDeviceProxyEvents>(ConnectionStateChanged, EventSource(), state);
+    Fire<_IDeviceProxyEvents>(ConnectionStateChanged, EventSource(), Settled(state));
 }
 
 void CoProxy::HookAlarmStateChanged(AlarmStateEnum state)

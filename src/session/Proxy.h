@@ -63,6 +63,8 @@ private:
 
     ConnectResultEnum OpenSession(std::string url);
     void CloseSession() noexcept;
+    ConnectResultEnum LastResult() const;
+    ConnectResultEnum Settled(ConnectResultEnum state) const;
 
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
     void OnSystemStatusChanged(const SystemStatus& status) override;
