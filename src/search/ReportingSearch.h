@@ -1,0 +1,65 @@
+#pragma once
+
+#include <deque>
+
+#include "foundation/ThreadHook.h"
+#include "search/SearchSession.h"
+
+namespace tarsk {
+
+// The DISPIDs of _ISearchSessionEvents.
+enum class SearchEvent : DISPID { Progress = 1, Result, Timeline, Track, VcaConfig, DataSize };
+
+// A search that reports to the client. A thread's message queue is too short for the results of a large search, so
+// they wait in a queue of the session's own, and one message brings the client's thread for many.
+class CReportingSearch
+    : public com::Extends<CSearchSession, com::Events<_ISearchSessionEvents, IPropertyNotifySink>, com::ClassInfo>,
+      public CThreadHook {
+public:
+    void DoComplete(const std::shared_ptr<CSearchRun>& run) noexcept override;
+
+protected:
+    // The last step before a run's end, which DoComplete reports.
+    static constexpr long kAlmostDone = 99;
+
+    CReportingSearch(const SearchInit& init, const char* name, const SearchLogTexts& texts);
+
+    // Passes over 100 and more.
+    void PostProgress(const std::shared_ptr<CSearchRun>& run, long percent);
+
+    // Drops the result of a run that is terminated.
+    void PostResult(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result);
+
+    // Fails the run when the result cannot reach the client.
+    void PostResultAlways(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result);
+
+private:
+    struct QueuedEvent {
+        std::shared_ptr<CSearchRun> run;
+        SearchEvent id;
+        long percent = 0;
+        ComPtr<IDispatch> result;
+    };
+
+    bool Queue(QueuedEvent event);
+    bool WakeClient(SearchEvent reason) noexcept;
+    void HookEvents();
+    std::optional<QueuedEvent> TakeEvent();
+    void FireEvent(const QueuedEvent& event);
+
+    // In the order of SearchEvent.
+    static inline const auto kMessages = std::to_array<HookMessageEntry<CReportingSearch>>({
+        {"WM_SEARCHSESSION_PROGRESS", &CReportingSearch::HookEvents},
+        {"WM_SEARCHSESSION_RESULTAVAILABLE", &CReportingSearch::HookEvents},
+        {"WM_SEARCHSESSION_TIMELINEAVAILABLE", &CReportingSearch::HookEvents},
+        {"WM_SEARCHSESSION_TRACKAVAILABLE", &CReportingSearch::HookEvents},
+        {"WM_SEARCHSESSION_VCACONFIGAVAILABLE", &CReportingSearch::HookEvents},
+        {"WM_SEARCHSESSION_DATASIZEAVAILABLE", &CReportingSearch::HookEvents},
+    });
+
+    // Under the session's lock.
+    std::deque<QueuedEvent> m_events;
+    bool m_isMessagePosted = false;
+};
+
+}  // namespace tarsk

@@ -1,0 +1,256 @@
+#include "search/SearchSession.h"
+
+#include "foundation/HostObjects.h"
+#include "search/EventRecords.h"
+
+// The outcome of a run goes to both diagnostic channels.
+#define LOG_OUTCOME(traceLevel, text)                                                                                  \
+    (TRACE(traceLevel, "[%s] %s search: " text, Device().Host(), m_name), LOG_DEBUG("%s search: " text, m_name))
+
+namespace tarsk {
+namespace {
+
+constexpr long kUnlimitedTimeout = 0x7FFFFFFE;
+constexpr DATE kDefaultWindowDays = 1;
+
+std::string TimeText(ITime64& time)
+{
+    DATE utc = 0;
+    time.get_UTC(&utc);
+    return FormatDateTime(utc, true);
+}
+
+}  // namespace
+
+CSearchSession::CSearchSession(SearchInit init, const char* name, const SearchLogTexts& texts)
+    : m_init(std::move(init)), m_timeConverter(Device().GetTimeConverter()), m_name(name), m_texts(texts),
+      m_run(std::make_shared<CSearchRun>(SearchQuery{}))
+{
+    m_run->Complete();
+    const DATE now = NowAsDate();
+    SetWindow(now - kDefaultWindowDays, now);
+}
+
+HRESULT CSearchSession::get_Type(SearchTypeEnum* type)
+{
+    CallLock lock(*this);
+    LOG_SEARCH(m_texts.type, m_init.type);
+    return com::Return(type, m_init.type);
+}
+
+HRESULT CSearchSession::put_StartTimeFilter(ITime64* time)
+{
+    if (!time)
+        return E_POINTER;
+    CallLock lock(*this);
+    m_filters.startTime = time;
+    return com::Guard([&] { LOG_SEARCH(m_texts.putStartTime, TimeText(*time).c_str()); });
+}
+
+HRESULT CSearchSession::get_StartTimeFilter(ITime64** time)
+{
+    CallLock lock(*this);
+    return com::ReturnFrom(time, [&] {
+        LOG_SEARCH(m_texts.getStartTime, TimeText(*m_filters.startTime).c_str());
+        return m_filters.startTime;
+    });
+}
+
+HRESULT CSearchSession::put_EndTimeFilter(ITime64* time)
+{
+    if (!time)
+        return E_POINTER;
+    CallLock lock(*this);
+    m_filters.endTime = time;
+    return com::Guard([&] { LOG_SEARCH(m_texts.putEndTime, TimeText(*time).c_str()); });
+}
+
+HRESULT CSearchSession::get_EndTimeFilter(ITime64** time)
+{
+    CallLock lock(*this);
+    return com::ReturnFrom(time, [&] {
+        LOG_SEARCH(m_texts.getEndTime, TimeText(*m_filters.endTime).c_str());
+        return m_filters.endTime;
+    });
+}
+
+HRESULT CSearchSession::AddEventFilter(EventTypeEnum type)
+{
+    LOG_SEARCH(m_texts.eventFilter, type);
+    CallLock lock(*this);
+    // A type without a bit selects nothing, but is a filter all the same: an empty mask would select everything.
+    if (type != eteNone)
+        m_filters.eventMask |= Bit(type) != 0 ? Bit(type) : Bit(eteNone);
+    return S_OK;
+}
+
+HRESULT CSearchSession::AddIdentifierFilter(long trackId)
+{
+    LOG_SEARCH(m_texts.identifierFilter, trackId);
+    CallLock lock(*this);
+    if (!HasBit(AllChannels(Device().GetChannelCount()), trackId))
+        return E_INVALIDARG;
+    SelectChannel(trackId);
+    return S_OK;
+}
+
+HRESULT CSearchSession::put_FirstAndLastOnly(long isOn)
+{
+    CallLock lock(*this);
+    LOG_SEARCH(m_texts.putFirstAndLast, isOn);
+    m_filters.isFirstAndLastOnly = isOn != 0;
+    return S_OK;
+}
+
+HRESULT CSearchSession::get_FirstAndLastOnly(long* isOn)
+{
+    CallLock lock(*this);
+    LOG_SEARCH(m_texts.getFirstAndLast, m_filters.isFirstAndLastOnly);
+    return com::Return(isOn, m_filters.isFirstAndLastOnly);
+}
+
+HRESULT CSearchSession::ClearEventFilter()
+{
+    CallLock lock(*this);
+    m_filters.eventMask = 0;
+    return S_OK;
+}
+
+HRESULT CSearchSession::ClearIdentifierFilter()
+{
+    CallLock lock(*this);
+    m_filters.channelMask = 0;
+    return S_OK;
+}
+
+HRESULT CSearchSession::get_VcaConfigDataFilter(IVcaConfigData** config)
+{
+    return com::Return(config, ComPtr<IVcaConfigData>());
+}
+
+HRESULT CSearchSession::Start(long timeout)
+{
+    CScopedLock lock(Device().GetDeviceLock());
+    return com::Guard([&] { StartRun(timeout); });
+}
+
+HRESULT CSearchSession::Stop()
+{
+    CScopedLock lock(Device().GetDeviceLock());
+    StopRun();
+    return S_OK;
+}
+
+HRESULT CSearchSession::get_IsComplete(VARIANT_BOOL* isComplete)
+{
+    if (!isComplete)
+        return E_POINTER;
+    CallLock lock(*this);
+    return com::Return(isComplete, ReportOutcome(*m_run));
+}
+
+bool CSearchSession::ReportOutcome(const CSearchRun& run) const
+{
+    // Read first: once it is set, the run's thread has nothing to add to the other flags.
+    const bool isCompleted = run.IsCompleted();
+    if (run.HasFailed()) {
+        TRACE_ERROR("[%s] %s search: Failed due to a communication or protocol error with the DVR.", Device().Host(),
+                    m_name);
+        LOG_ERROR("%s search: Failed due to a communication or protocol error with the DVR.", m_name);
+    } else if (run.IsTerminated()) {
+        LOG_OUTCOME(2, "Terminated by the user, or aborted due to a timeout.");
+    } else if (!isCompleted) {
+        LOG_OUTCOME(3, "Not marked completed by the search scheduler.");
+    } else if (run.IsSkipped() || !m_init.connector->IsConnected()) {
+        LOG_OUTCOME(3, "Ignored because there is no connection with the DVR.");
+    } else {
+        LOG_OUTCOME(2, "Completed successfully.");
+        return true;
+    }
+    return false;
+}
+
+void CSearchSession::DoComplete(const std::shared_ptr<CSearchRun>& run) noexcept
+{
+    LOG_ENTRY();
+    run->Complete();
+}
+
+void CSearchSession::SetWindow(DATE startUtc, DATE endUtc)
+{
+    HostFactory times(CLSID_HostTime64);
+    ComPtr<ITime64> start = CreateHostTime(times, startUtc);
+    ComPtr<ITime64> end = CreateHostTime(times, endUtc);
+
+    CScopedLock lock(m_sessionLock);
+    m_filters.startTime = std::move(start);
+    m_filters.endTime = std::move(end);
+}
+
+void CSearchSession::StartRun(long timeout)
+{
+    LOG_SEARCH(m_texts.startCalled, m_name, timeout);
+    CScopedLock lock(m_sessionLock);
+    if (!AcceptsStart(*m_run))
+        return;
+
+    TRACE(3, "[%s] %s search: Start(). This search will be scheduled.", Device().Host(), m_name);
+    LOG_SEARCH(m_texts.scheduled, m_name, timeout);
+    auto run = std::make_shared<CSearchRun>(MakeQuery());
+    m_init.scheduler->PostSearchJob(this, run, ToTimeLimit(timeout));
+    OnStarted(run->Query());
+    m_run = std::move(run);
+}
+
+// An empty filter selects everything, and stays so until the client clears it.
+SearchQuery CSearchSession::MakeQuery()
+{
+    if (m_filters.channelMask == 0)
+        m_filters.channelMask = AllChannels(Device().GetChannelCount());
+    if (m_filters.eventMask == 0)
+        m_filters.eventMask = kDefaultEventMask;
+
+    const DATE start = UtcOf(*m_filters.startTime);
+    const DATE end = UtcOf(*m_filters.endTime);
+    return {m_filters,
+            start,
+            end,
+            {m_timeConverter->UtcToDeviceTimeNoDst(start), m_timeConverter->UtcToDeviceTimeNoDst(end)}};
+}
+
+std::chrono::milliseconds CSearchSession::ToTimeLimit(long timeout) const
+{
+    if (timeout < 0) {
+        TRACE_ERROR("[%s] Could not create timer for the Search scheduler. Ignoring timeout=%lu ms.", Device().Host(),
+                    timeout);
+        LOG_ERROR("Could not create timer for the Search scheduler. Ignoring timeout=%lu ms.", timeout);
+    }
+    return timeout <= 0 || timeout == kUnlimitedTimeout ? kForever : std::chrono::milliseconds(timeout);
+}
+
+void CSearchSession::StopRun() noexcept
+{
+    LOG_SEARCH(m_texts.stopCalled, m_name);
+    TRACE(3, "[%s] %s search: Stop(). This search will be removed.", Device().Host(), m_name);
+    LOG_SEARCH(m_texts.removed, m_name);
+
+    std::shared_ptr<CSearchRun> run;
+    {
+        CScopedLock lock(m_sessionLock);
+        run = m_run;
+    }
+    m_init.scheduler->RemoveSearchJob(*run);
+}
+
+CommandReply CSearchSession::Request(std::string path, const CEvent& abort) const
+{
+    return Device().GetCommand()->ExecuteAndRead({.path = std::move(path), .abort = &abort});
+}
+
+std::string CSearchSession::TimeConditions(TimeTRange range)
+{
+    return Format("&condition.StartTime=%s&condition.EndTime=%s", FormatUrlDateTime(TimeTToDate(range.start)).c_str(),
+                  FormatUrlDateTime(TimeTToDate(range.end)).c_str());
+}
+
+}  // namespace tarsk

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "foundation/Channels.h"
+#include "foundation/com/Com.h"
+#include "search/SearchLogTexts.h"
+#include "search/SearchRun.h"
+#include "search/Searches.h"
+#include "session/IiCommand.h"
+
+namespace tarsk {
+
+// What all searches share: the filters, and the course of a run. A search itself adds DoSearch.
+class CSearchSession : public com::Object<com::Dual<ISearchSession>, IiSearchWorker> {
+public:
+    HRESULT get_Type(SearchTypeEnum* type) override;
+    HRESULT put_StringFilter(BSTR /*text*/) override { return S_OK; }
+    HRESULT get_StringFilter(BSTR* text) override { return com::Return(text, L""); }
+    HRESULT put_TimelineGranularity(long /*seconds*/) override { return S_OK; }
+    HRESULT get_TimelineGranularity(long* seconds) override { return com::Return(seconds, 1); }
+    HRESULT put_StartTimeFilter(ITime64* time) override;
+    HRESULT get_StartTimeFilter(ITime64** time) override;
+    HRESULT put_EndTimeFilter(ITime64* time) override;
+    HRESULT get_EndTimeFilter(ITime64** time) override;
+    HRESULT AddEventFilter(EventTypeEnum type) override;
+    HRESULT AddIdentifierFilter(long trackId) override;
+    HRESULT put_FirstAndLastOnly(long isOn) override;
+    HRESULT get_FirstAndLastOnly(long* isOn) override;
+    HRESULT ClearEventFilter() override;
+    HRESULT ClearIdentifierFilter() override;
+    HRESULT Start(long timeout) override;
+    HRESULT Stop() override;
+    HRESULT get_IsComplete(VARIANT_BOOL* isComplete) override;
+    HRESULT put_VcaConfigDataFilter(IVcaConfigData* /*config*/) override { return S_OK; }
+    HRESULT get_VcaConfigDataFilter(IVcaConfigData** config) override;
+
+    void DoComplete(const std::shared_ptr<CSearchRun>& run) noexcept override;
+
+protected:
+    CSearchSession(SearchInit init, const char* name, const SearchLogTexts& texts);
+
+    // These four are called with the session's lock held.
+    virtual void SelectChannel(uint32_t channel) { m_filters.channelMask |= Bit(channel); }
+    virtual bool AcceptsStart(const CSearchRun& last) const { return last.IsCompleted() || last.IsTerminated(); }
+    virtual void OnStarted(const SearchQuery& /*query*/) {}
+    virtual bool ReportOutcome(const CSearchRun& run) const;
+
+    // What the plug-in's own components do instead of the members above, without the device lock.
+    void SetWindow(DATE startUtc, DATE endUtc);
+    void StartRun(long timeout);
+    void StopRun() noexcept;
+
+    // Whether the client has stopped this run and started another. The caller holds the session's lock.
+    bool IsSuperseded(const CSearchRun& run) const noexcept { return &run != m_run.get() && run.IsTerminated(); }
+
+    IiProxyData& Device() const noexcept { return *m_init.device; }
+    CommandReply Request(std::string path, const CEvent& abort) const;
+
+    // The "&condition.StartTime=…&condition.EndTime=…" of a request, for a range in the recorder's local seconds.
+    static std::string TimeConditions(TimeTRange range);
+
+    // The locks that a COM member holds, in their order.
+    struct [[nodiscard]] CallLock {
+        explicit CallLock(const CSearchSession& session) noexcept
+            : m_device(session.Device().GetDeviceLock()), m_session(session.m_sessionLock)
+        {
+        }
+
+    private:
+        CScopedLock m_device;
+        CScopedLock m_session;
+    };
+
+    const SearchInit m_init;
+    const std::shared_ptr<IiTimeConverter> m_timeConverter;
+    const char* const m_name;
+    const SearchLogTexts& m_texts;
+
+    CCriticalSection m_sessionLock;
+    SearchFilters m_filters;
+
+private:
+    SearchQuery MakeQuery();
+    std::chrono::milliseconds ToTimeLimit(long timeout) const;
+
+    std::shared_ptr<CSearchRun> m_run;  // the latest; before the first Start, one that is completed
+};
+
+}  // namespace tarsk
