@@ -1,0 +1,222 @@
+#include "export/IiArchiveWriter.h"
+
+#include "export/IiCArchiveWriter.h"
+#include "foundation/Channels.h"
+#include "foundation/Log.h"
+#include "foundation/ThreadHook.h"
+#include "foundation/WideText.h"
+#include "foundation/com/Com.h"
+
+#include "TarskProxy.h"
+
+namespace tarsk {
+namespace {
+
+enum ArchiveWriterEvent : DISPID { RecordingProgress = 1, EstimationProgress = 2, SizeEstimation = 3 };
+
+// The client's side of an export: passes calls on to its worker, and the worker's reports to the client's thread.
+class CoArchiveWriter
+    : public com::Object<com::Dual<IArchiveWriter>, com::Events<_IArchiveWriterEvents, IPropertyNotifySink>,
+                         com::ClassInfo>,
+      public CThreadHook,
+      private _IiCArchiveWriterEvents {
+public:
+    explicit CoArchiveWriter(const ArchiveWriterInit& init);
+
+    HRESULT AddTrack(long trackId) override;
+    HRESULT ClearTracks() override;
+    HRESULT put_StartTime(DATE time) override;
+    HRESULT get_StartTime(DATE* time) override;
+    HRESULT put_EndTime(DATE time) override;
+    HRESULT get_EndTime(DATE* time) override;
+    HRESULT StartSizeEstimation() override;
+    HRESULT StartRecording() override;
+    HRESULT Cancel() override;
+    HRESULT put_Filename(BSTR name) override;
+    HRESULT get_Filename(BSTR* name) override;
+    HRESULT get_Status(ArchiveWriterStatusEnum* status) override;
+    HRESULT put_MaxFileSize(long size) override;
+    HRESULT get_MaxFileSize(long* size) override;
+    HRESULT put_Mode(ArchiveWriterModeEnum mode) override;
+    HRESULT get_Mode(ArchiveWriterModeEnum* mode) override;
+
+private:
+    // The body of a setter.
+    template <class Change>
+    HRESULT ChangeSettings(Change change)
+    {
+        CScopedLock lock(m_device->GetDeviceLock());
+        return com::Guard([&] {
+            ArchiveSettings settings = m_worker->GetSettings();
+            change(settings);
+            m_worker->SetSettings(std::move(settings));
+        });
+    }
+
+    // The body of a getter. This interface answers a null pointer with E_INVALIDARG.
+    template <class Value>
+    HRESULT ReturnSetting(Value* out, Value ArchiveSettings::*setting)
+    {
+        CScopedLock lock(m_device->GetDeviceLock());
+        return out ? com::Guard([&] { *out = m_worker->GetSettings().*setting; }) : E_INVALIDARG;
+    }
+
+    void FinalRelease() noexcept override { m_worker->RemoveSink(this); }
+    REFCLSID ClassId() const noexcept override { return CLSID_CoArchiveWriter; }
+
+    void OnRecordingProgress(uint32_t percent) override { PostMessage(kRecordingProgress, static_cast<int>(percent)); }
+    void OnEstimationProgress(uint32_t percent) override { PostMessage(kEstimationProgress, static_cast<int>(percent)); }
+    void OnSizeEstimation(uint64_t bytes) override { PostMessage(kSizeEstimation, static_cast<int64_t>(bytes)); }
+
+    void HookRecordingProgress(int percent) { Fire<_IArchiveWriterEvents>(RecordingProgress, Source(), percent); }
+    void HookEstimationProgress(int percent) { Fire<_IArchiveWriterEvents>(EstimationProgress, Source(), percent); }
+    void HookSizeEstimation(int64_t bytes) { Fire<_IArchiveWriterEvents>(SizeEstimation, Source(), bytes); }
+    IDispatch* Source() noexcept { return this; }
+
+    static inline const HookMessageEntry kRecordingProgress{"WM_ARCHIVEWRITER_RECORDINGPROGRESSEVENT",
+                                                            &CoArchiveWriter::HookRecordingProgress};
+    static inline const HookMessageEntry kEstimationProgress{"WM_ARCHIVEWRITER_ESTIMATIONPROGRESSEVENT",
+                                                             &CoArchiveWriter::HookEstimationProgress};
+    static inline const HookMessageEntry kSizeEstimation{"WM_ARCHIVEWRITER_SIZEESTIMATIONEVENT",
+                                                         &CoArchiveWriter::HookSizeEstimation};
+
+    const std::shared_ptr<IiProxyData> m_device;
+    const std::shared_ptr<IiCArchiveWriter> m_worker;
+};
+
+CoArchiveWriter::CoArchiveWriter(const ArchiveWriterInit& init)
+    : CThreadHook(GetCurrentThreadId()), m_device(init.device), m_worker(CreateArchiveWorker(init))
+{
+    m_worker->AddSink(this);
+}
+
+HRESULT CoArchiveWriter::AddTrack(long trackId)
+{
+    LOG_OPERATE("Track id=%ld.", trackId);
+    constexpr long kLastBit = 31;
+    return ChangeSettings([&](ArchiveSettings& settings) { settings.trackMask |= Bit(trackId & kLastBit); });
+}
+
+HRESULT CoArchiveWriter::ClearTracks()
+{
+    LOG_ENTRY();
+    return ChangeSettings([](ArchiveSettings& settings) { settings.trackMask = 0; });
+}
+
+HRESULT CoArchiveWriter::put_StartTime(DATE time)
+{
+    LOG_OPERATE("Put start time=%s.", FormatDateTime(time, true).c_str());
+    return ChangeSettings([&](ArchiveSettings& settings) { settings.start = time; });
+}
+
+HRESULT CoArchiveWriter::get_StartTime(DATE* time)
+{
+    const HRESULT result = ReturnSetting(time, &ArchiveSettings::start);
+    if (SUCCEEDED(result))
+        LOG_OPERATE("Get start time=%s.", FormatDateTime(*time, true).c_str());
+    return result;
+}
+
+HRESULT CoArchiveWriter::put_EndTime(DATE time)
+{
+    LOG_OPERATE("Put end time=%s", FormatDateTime(time, true).c_str());
+    return ChangeSettings([&](ArchiveSettings& settings) { settings.end = time; });
+}
+
+HRESULT CoArchiveWriter::get_EndTime(DATE* time)
+{
+    const HRESULT result = ReturnSetting(time, &ArchiveSettings::end);
+    if (SUCCEEDED(result))
+        LOG_OPERATE("Get end time=%s.", FormatDateTime(*time, true).c_str());
+    return result;
+}
+
+HRESULT CoArchiveWriter::StartSizeEstimation()
+{
+    LOG_ENTRY();
+    CScopedLock lock(m_device->GetDeviceLock());
+    return com::Guard([&] { return m_worker->StartSizeEstimation(); });
+}
+
+HRESULT CoArchiveWriter::StartRecording()
+{
+    LOG_ENTRY();
+    CScopedLock lock(m_device->GetDeviceLock());
+    return com::Guard([&] { return m_worker->StartRecording(); });
+}
+
+HRESULT CoArchiveWriter::Cancel()
+{
+    LOG_ENTRY();
+    CScopedLock lock(m_device->GetDeviceLock());
+    m_worker->Cancel();
+    return S_OK;
+}
+
+HRESULT CoArchiveWriter::put_Filename(BSTR name)
+{
+    LOG_OPERATE("File name=%s.", WideToUtf8(com::View(name)).c_str());
+    return ChangeSettings([&](ArchiveSettings& settings) {
+        settings.fileName = name ? std::optional<std::wstring>(name) : std::nullopt;
+    });
+}
+
+HRESULT CoArchiveWriter::get_Filename(BSTR* name)
+{
+    if (!name)
+        return E_INVALIDARG;
+    *name = nullptr;
+    CScopedLock lock(m_device->GetDeviceLock());
+    return com::Guard([&] {
+        const std::optional<std::wstring> kept = m_worker->GetSettings().fileName;
+        LOG_OPERATE("Get file name=%s.", WideToUtf8(kept.value_or(L"")).c_str());
+        return kept ? com::Return(name, *kept) : S_OK;
+    });
+}
+
+HRESULT CoArchiveWriter::get_Status(ArchiveWriterStatusEnum* status)
+{
+    if (!status)
+        return E_INVALIDARG;
+    CScopedLock lock(m_device->GetDeviceLock());
+    *status = m_worker->GetStatus();
+    LOG_OPERATE("Get status=%d.", *status);
+    return S_OK;
+}
+
+HRESULT CoArchiveWriter::put_MaxFileSize(long size)
+{
+    LOG_OPERATE("Max file size=%ld.", size);
+    return ChangeSettings([&](ArchiveSettings& settings) { settings.maxFileSize = size; });
+}
+
+HRESULT CoArchiveWriter::get_MaxFileSize(long* size)
+{
+    const HRESULT result = ReturnSetting(size, &ArchiveSettings::maxFileSize);
+    if (SUCCEEDED(result))
+        LOG_OPERATE("Get max file size=%ld.", *size);
+    return result;
+}
+
+HRESULT CoArchiveWriter::put_Mode(ArchiveWriterModeEnum mode)
+{
+    LOG_OPERATE("Put mode=%d.", mode);
+    return ChangeSettings([&](ArchiveSettings& settings) { settings.mode = mode; });
+}
+
+HRESULT CoArchiveWriter::get_Mode(ArchiveWriterModeEnum* mode)
+{
+    const HRESULT result = ReturnSetting(mode, &ArchiveSettings::mode);
+    if (SUCCEEDED(result))
+        LOG_OPERATE("Get mode=%d.", *mode);
+    return result;
+}
+
+}  // namespace
+
+ComPtr<IArchiveWriter> CreateArchiveWriter(const ArchiveWriterInit& init)
+{
+    return com::Make<CoArchiveWriter>(init);
+}
+
+}  // namespace tarsk

@@ -1,0 +1,96 @@
+// Sets up and closes the host's media files.
+#include "export/CArchiveWriter.h"
+
+#include "foundation/Log.h"
+#include "foundation/com/Automation.h"
+
+namespace tarsk {
+namespace {
+
+constexpr long kDefaultTimeout = -2;
+
+com::Bstr FileNameOf(const ArchiveSettings& settings)
+{
+    return settings.fileName ? com::Bstr(*settings.fileName) : com::Bstr();
+}
+
+}  // namespace
+
+bool CArchiveWriter::StartArchiveWrite(const ArchiveSettings& settings)
+{
+    m_writer = TryCreateHostObject<ILmraMediaFileWriter>(CLSID_LmraMediaFileWriter);
+    if (!m_writer) {
+        LOG_ERROR("ILmraMediaFileWriterPtr/CreateInstance failed.");
+        return false;
+    }
+    if (FAILED(m_writer->Initialize(FileNameOf(settings).Get(), settings.maxFileSize, kDefaultTimeout, VARIANT_TRUE))) {
+        LOG_ERROR("ILmraMediaFileWriterPtr/Initialize failed.");
+        return false;
+    }
+
+    // Until here, files of this name are an earlier export's.
+    m_ownsFiles = true;
+    if (FAILED(com::Guard([&] { CreateTracks(settings.trackMask); }))) {
+        LOG_ERROR("ILmraMediaFileWriterPtr/AddTrackToFile failed.");
+        return false;
+    }
+    if (FAILED(m_writer->StartRecording())) {
+        LOG_ERROR("ILmraMediaFileWriterPtr/StartRecording failed.");
+        return false;
+    }
+    return true;
+}
+
+void CArchiveWriter::CreateTracks(uint32_t trackMask)
+{
+    for (uint8_t channel = 0; channel < kMaxChannels; ++channel) {
+        if (HasBit(trackMask, channel) && channel < m_device->GetChannelCount())
+            m_tracks.try_emplace(channel, channel, m_writer, m_device).first->second.CreateTrack();
+    }
+}
+
+// Gives the final status. Files are kept only when they are sound, and hold something.
+ArchiveWriterStatusEnum CArchiveWriter::CompleteArchiveWrite(Status outcome, const ArchiveSettings& settings)
+{
+    const bool isClosed = CloseFiles(outcome == awsCompleted);
+    if (!(isClosed && m_areFilesSound) && outcome != awsConnectionLost)
+        outcome = awsFailure;
+
+    const bool hasFailed = outcome != awsCompleted && outcome != awsCancelled;
+    if (m_ownsFiles && hasFailed)
+        LOG_WARNING("Delete file set.");
+    if (m_ownsFiles && (hasFailed || !m_hasReceived))
+        com::Guard([&] { DeleteFileset(settings); });
+    return outcome;
+}
+
+bool CArchiveWriter::CloseFiles(bool withOpenGroups)
+{
+    const bool isFlushed = !withOpenGroups || SUCCEEDED(com::Guard([this] {
+        for (auto& [channel, track] : m_tracks)
+            track.FlushAll();
+    }));
+    m_tracks.clear();
+
+    const auto writer = std::exchange(m_writer, nullptr);
+    if (writer && FAILED(writer->StopRecording())) {
+        LOG_ERROR("ILmraMediaFileWriterPtr/StopRecording failed.");
+        return false;
+    }
+    return isFlushed;
+}
+
+void CArchiveWriter::DeleteFileset(const ArchiveSettings& settings)
+{
+    const auto lister = CreateHostObject<IMediaFileSetLister>(CLSID_MediaFileSetLister);
+    com::Check(lister->put_Filename(FileNameOf(settings).Get()));
+    com::SafeArray files;
+    com::Check(lister->GetFiles(files.Put()));
+
+    for (const BSTR file : files.Elements<BSTR>()) {
+        if (!DeleteFileW(com::View(file).data()))
+            LOG_ERROR("DeleteFile failed due to error: %lu", GetLastError());
+    }
+}
+
+}  // namespace tarsk

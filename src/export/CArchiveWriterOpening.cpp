@@ -1,0 +1,104 @@
+// The command thread: opens a stream for each channel.
+#include "export/CArchiveWriter.h"
+
+#include "foundation/Log.h"
+#include "session/ReplyText.h"
+#include "session/WebPort.h"
+
+namespace tarsk {
+namespace {
+
+constexpr int kLiveReceiveBufferSize = 1024 * 1024;
+
+std::string RecorderTimeText(const IiProxyData& device, DATE utc)
+{
+    return FormatUrlDateTime(TimeTToDate(device.GetTimeConverter()->UtcToDeviceTimeNoDst(utc)));
+}
+
+}  // namespace
+
+void CArchiveWriter::ExecuteCommands(const ArchiveSettings& settings)
+{
+    TRACE(3, "[%s] %s: Setting up configuration from memory.", m_device->Host(), "ArchiveWriter");
+    for (uint8_t channel = 0; channel < kMaxChannels && !m_isEnding; ++channel) {
+        if (!HasBit(settings.trackMask, channel))
+            continue;
+
+        OpenRequest stream = OpenChannelStream(channel, settings);
+        if (stream.result != CommandResult::Ok) {
+            if (!m_isEnding)
+                LOG_ERROR("Could not open the stream of channel %d.", channel);
+            return End(awsFailure);
+        }
+        TRACE(3, "[%s] %s: EnableVideoStream Recording: chan=%d", m_device->Host(), "ArchiveWriter", channel);
+        if (stream.socket)
+            HandOver({channel, std::move(stream.socket)});
+    }
+
+    CScopedLock lock(m_lock);
+    m_isOpening = false;
+    m_dataEvent.Set();
+}
+
+// Ok without a socket when the recorder has nothing for this channel.
+OpenRequest CArchiveWriter::OpenChannelStream(uint8_t channel, const ArchiveSettings& settings)
+{
+    const uint16_t port = GetWebHttpPort(*m_device->GetCommand(), &m_abort);
+    return settings.mode == awmPlayback ? OpenPlaybackStream(channel, port, settings) : OpenLiveStream(channel, port);
+}
+
+// The stream is opened paused; a second request, on a connection of its own, starts it.
+OpenRequest CArchiveWriter::OpenPlaybackStream(uint8_t channel, uint16_t port, const ArchiveSettings& settings)
+{
+    const std::shared_ptr<IiCommand> command = m_device->GetCommand();
+    const std::string start = RecorderTimeText(*m_device, settings.start);
+    const std::string end = RecorderTimeText(*m_device, settings.end);
+
+    const std::string getStream =
+        Format("cgi-bin/playBack.cgi?action=getStream&channel=%d&subtype=0&startTime=%s&endTime=%s"
+               "&transactionId=%d&export=true&pause=true&sessionId=%d",
+               channel, start.c_str(), end.c_str(), ++m_transactionId, m_device->GetSessionId());
+    OpenRequest stream =
+        command->ExecuteRequest({.path = getStream, .webPort = port, .keepAlive = true, .abort = &m_abort});
+    if (stream.result != CommandResult::Ok)
+        return stream;
+
+    const CommandReply reply = command->ReadResponseForReplay(*stream.socket, &m_abort);
+    const std::optional<std::string_view> streamId = ExtractStreamId(reply.text);
+    if (!streamId)
+        return {reply.isCutShort ? CommandResult::Unreadable : reply.result};
+
+    const std::string play =
+        Format("cgi-bin/playBack.cgi?action=control&streamId=%s&cmd=play&seekTime=%s&transactionId=%d"
+               "&export=true&pause=false",
+               EscapeQueryValue(*streamId).c_str(), start.c_str(), ++m_transactionId);
+    const CommandReply answer = command->ExecuteAndRead({.path = play, .webPort = port, .abort = &m_abort});
+
+    // A stream that the recorder refuses to play would stay paused for ever.
+    if (answer.result != CommandResult::Ok || Contains(answer.text, "Error"))
+        return {};
+    return stream;
+}
+
+OpenRequest CArchiveWriter::OpenLiveStream(uint8_t channel, uint16_t port)
+{
+    auto socket = std::make_unique<CMySocket>();
+    const SocketOptions options{.host = m_device->Host(), .port = port, .receiveBufferSize = kLiveReceiveBufferSize};
+    const std::string path = Format("cgi-bin/realmonitor.cgi?action=getStream&channel=%d&subtype=0&sessionId=%d",
+                                    channel, m_device->GetSessionId());
+    if (socket->CreateSocket(options, &m_abort) != SocketResult::Ok ||
+        m_device->GetCommand()->ExecuteCmd(*socket, path, &m_abort) != CommandResult::Ok)
+        return {};
+    return {CommandResult::Ok, std::move(socket)};
+}
+
+void CArchiveWriter::HandOver(StreamSlot slot)
+{
+    CScopedLock lock(m_lock);
+    if (m_outcome)
+        return;
+    m_openedStreams.push_back(std::move(slot));
+    m_dataEvent.Set();
+}
+
+}  // namespace tarsk

@@ -1,0 +1,156 @@
+// The data thread: reads the open streams and writes their frames to the tracks.
+#include "export/CArchiveWriter.h"
+
+#include <algorithm>
+
+#include "foundation/Log.h"
+#include "foundation/h264/ItemCorrection.h"
+
+namespace tarsk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 100 is kept for the completion.
+constexpr int kLastProgress = 99;
+
+}  // namespace
+
+void CArchiveWriter::DataThread()
+{
+    m_areFilesSound = false;
+    FailOnException([this] {
+        ReadStreams();
+        m_areFilesSound = true;
+    });
+
+    CScopedLock lock(m_lock);
+    m_openedStreams.clear();
+    m_isReading = false;
+    m_changed.NotifyAll();
+}
+
+// Owns the connections, so that no other thread closes one under a read.
+void CArchiveWriter::ReadStreams()
+{
+    std::vector<StreamSlot> slots;
+    std::vector<CMySocket*> sockets;
+    while (!m_isEnding) {
+        const bool isOpening = TakeOpenedStreams(slots);
+        std::erase_if(slots, [](const StreamSlot& slot) { return !slot.socket; });
+        if (slots.empty() && !isOpening)
+            return End(awsCompleted);
+
+        sockets.clear();
+        for (const StreamSlot& slot : slots)
+            sockets.push_back(slot.socket.get());
+        const CMySocket::ReadySet ready = CMySocket::WaitReadable(sockets, kForever, m_dataEvent);
+        for (size_t i = 0; i < slots.size() && !m_isEnding; ++i) {
+            if (ready[i])
+                RetrieveStreamingData(slots[i]);
+        }
+    }
+}
+
+// Also takes up the window as it is now. False once no more streams will come.
+bool CArchiveWriter::TakeOpenedStreams(std::vector<StreamSlot>& slots)
+{
+    std::vector<StreamSlot> opened;
+    bool isOpening = false;
+    {
+        CScopedLock lock(m_lock);
+        if (!m_outcome)
+            m_dataEvent.Reset();
+        opened.swap(m_openedStreams);
+        isOpening = m_isOpening;
+        m_windowStart = DateToInstant(m_settings.start);
+        m_windowEnd = DateToInstant(m_settings.end);
+    }
+
+    // The first packets may have come together with the reply, and no wait would tell of them.
+    for (StreamSlot& slot : opened)
+        ReadPackets(slots.emplace_back(std::move(slot)));
+    return isOpening;
+}
+
+void CArchiveWriter::RetrieveStreamingData(StreamSlot& slot)
+{
+    const SocketResult result = slot.socket->SocketRecv(0ms, nullptr);
+    if (result == SocketResult::Ok || result == SocketResult::TimedOut)
+        return ReadPackets(slot);
+
+    LOG_WARNING("closesocket Errorcode=%d.", WSAGetLastError());
+    if (slot.reader.Unfinished().part == PacketPart::Header) {
+        TRACE(3, "[%s] Packet header: Read error! recv=%d", m_device->Host(), SOCKET_ERROR);
+        LOG_ERROR("Packet header: Read error! recv=%d", SOCKET_ERROR);
+    }
+
+    // Closing between two packets is how a recorder says that it has no more.
+    if (result == SocketResult::Closed && !slot.reader.IsInsidePacket())
+        return EndChannel(slot);
+    LOG_ERROR("The stream of channel %d broke off.", slot.channel);
+    End(awsFailure);
+}
+
+void CArchiveWriter::ReadPackets(StreamSlot& slot)
+{
+    while (slot.socket && !m_isEnding) {
+        const std::optional<Packet> packet = slot.reader.Next(*slot.socket);
+        if (!packet)
+            return;
+
+        m_hasReceived |= !packet->drop || packet->drop->reason != DropReason::HeaderChecksum;
+        if (packet->drop)
+            LogChecksumMismatch(*packet);
+        else if (packet->header.type == FrameStreamType::Video)
+            HandleVideo(slot, *packet);
+        else if (CRecordingStream* track = FindTrack(packet->audio.channel))
+            track->WriteAudioItem(packet->audio.coding, packet->payload, packet->header.Time());
+    }
+}
+
+void CArchiveWriter::HandleVideo(StreamSlot& slot, const Packet& packet)
+{
+    const FrameInfo& info = packet.frame;
+    const DATE date = packet.header.Time();
+    LOG_DEBUG("archive :timestamp=%s.", FormatDateTime(date, true).c_str());
+
+    // Two dates of the same millisecond may differ in their last bits.
+    const Instant time = DateToInstant(date);
+    if (time >= m_windowEnd) {
+        EndChannel(slot);
+    } else if (CRecordingStream* track = FindTrack(info.channel)) {
+        const std::span<uint8_t> frame =
+            info.isKeyFrame ? ItemCorrection({info.width, info.height}, packet.payload, m_correctionBuffer)
+                            : packet.payload;
+        track->WriteVideoItem(info, frame, date);
+    }
+    UpdateRecordingProgress(slot, time);
+}
+
+void CArchiveWriter::EndChannel(StreamSlot& slot)
+{
+    slot.socket.reset();
+    if (CRecordingStream* track = FindTrack(slot.channel))
+        track->FlushAll();
+}
+
+// An event for every frame could fill the client's message queue, which would then refuse the final one.
+void CArchiveWriter::UpdateRecordingProgress(StreamSlot& slot, Instant time)
+{
+    if (time < m_windowStart || time > m_windowEnd)
+        return;
+    const auto percent =
+        static_cast<uint32_t>((time - m_windowStart) * kLastProgress / std::max(m_windowEnd - m_windowStart, 1ms));
+    if (std::exchange(slot.percent, percent) != percent)
+        Notify(&_IiCArchiveWriterEvents::OnRecordingProgress, percent);
+}
+
+// Null for a channel that the recorder does not have, or that was not asked for.
+CRecordingStream* CArchiveWriter::FindTrack(uint8_t channel)
+{
+    const auto entry = m_tracks.find(channel);
+    return entry == m_tracks.end() ? nullptr : &entry->second;
+}
+
+}  // namespace tarsk
