@@ -33,6 +33,8 @@ void CArchiveWriter::ExecuteCommands(const ArchiveSettings& settings)
         TRACE(3, "[%s] %s: EnableVideoStream Recording: chan=%d", m_device->Host(), "ArchiveWriter", channel);
         if (stream.socket)
             HandOver({channel, std::move(stream.socket)});
+        else
+            LOG_WARNING("The recorder has no stream for channel %d.", channel);
     }
 
     CScopedLock lock(m_lock);

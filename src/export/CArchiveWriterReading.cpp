@@ -5,6 +5,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/h264/ItemCorrection.h"
+#include "streaming/PacketLog.h"
 
 namespace tarsk {
 namespace {
@@ -100,12 +101,14 @@ void CArchiveWriter::ReadPackets(StreamSlot& slot)
             return;
 
         m_hasReceived |= !packet->drop || packet->drop->reason != DropReason::HeaderChecksum;
-        if (packet->drop)
-            LogChecksumMismatch(*packet);
-        else if (packet->header.type == FrameStreamType::Video)
+        if (packet->drop) {
+            if (packet->drop->reason == DropReason::PayloadChecksum)
+                LogPayloadChecksum(packet->header, *packet->drop);
+        } else if (packet->header.type == FrameStreamType::Video) {
             HandleVideo(slot, *packet);
-        else if (CRecordingStream* track = FindTrack(packet->audio.channel))
+        } else if (CRecordingStream* track = FindTrack(packet->audio.channel)) {
             track->WriteAudioItem(packet->audio.coding, packet->payload, packet->header.Time());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "session/IiCommand.h"
+#include "streaming/PacketLog.h"
 
 namespace tarsk {
 namespace {
@@ -33,12 +34,8 @@ void LogDrop(const FrameHeader& header, const PacketDrop& drop) noexcept
     if (drop.reason == DropReason::Sequence)
         return LOG_ERROR("Sequence is not continuous. Last sequence is %d, current one is %d.", expected, found);
 
-    if (drop.reason == DropReason::PayloadChecksum) {
-        LOG_ERROR("Live stream's checksums are not equal.Plugin checksum=%d, device checksum=%d.Stream type=%x, "
-                  "channel=%d, sequence=%d.",
-                  found, expected, static_cast<unsigned>(header.type), header.channel,
-                  static_cast<int>(header.sequence));
-    }
+    if (drop.reason == DropReason::PayloadChecksum)
+        LogPayloadChecksum(header, drop);
     if (header.type == FrameStreamType::Audio)
         LogAudioDrop(header, drop);
 }

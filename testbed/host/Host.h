@@ -56,6 +56,12 @@ ComPtr<IUnknown> CreateTime();
 ComPtr<IUnknown> CreateTraceLevel();
 ComPtr<IUnknown> CreateTraceObject();
 
+// Export.cpp
+ComPtr<IUnknown> CreateMediaFileWriter();
+ComPtr<IUnknown> CreateMediaFileSample();
+ComPtr<IUnknown> CreateTrackDescriptor();
+ComPtr<IUnknown> CreateFileSetLister();
+
 // Search.cpp
 ComPtr<IUnknown> CreateTimeline();
 ComPtr<IUnknown> CreateTimelineRowInfo();

@@ -23,6 +23,10 @@ const com::ClassEntry kObjectMap[] = {
     {CLSID_HostTimeline, L"Lumora.Timeline", L"Lumora timeline", CreateTimeline},
     {CLSID_HostTimelineRowInfo, L"Lumora.TimelineRowInfo", L"Lumora timeline row", CreateTimelineRowInfo},
     {CLSID_HostVcaConfigData, L"Lumora.VcaConfigData", L"Lumora VCA configuration", CreateVcaConfigData},
+    {CLSID_LmraMediaFileWriter, L"Lumora.MediaFileWriter", L"Lumora media-file writer", CreateMediaFileWriter},
+    {CLSID_LmraMediaFileSample, L"Lumora.MediaFileSample", L"Lumora media-file sample", CreateMediaFileSample},
+    {CLSID_MediaFileTrackDescriptor, L"Lumora.TrackDescriptor", L"Lumora track descriptor", CreateTrackDescriptor},
+    {CLSID_MediaFileSetLister, L"Lumora.FileSetLister", L"Lumora file-set lister", CreateFileSetLister},
 };
 
 const com::Server kServer{LIBID_QOR, APPID_Lumora, kObjectMap};

@@ -1,0 +1,66 @@
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "client/CommandLine.h"
+#include "client/EventSink.h"
+#include "client/Plugin.h"
+
+namespace client {
+namespace {
+
+constexpr DISPID kRecordingProgress = 1;
+constexpr int kDone = 100;
+
+void ShowProgress(int percent)
+{
+    constexpr int kWidth = 50;
+    const std::string bar(percent * kWidth / kDone, '#');
+    std::fprintf(stderr, "\r[%-*s] %3d%%%s", kWidth, bar.c_str(), percent, percent == kDone ? "\n" : "");
+}
+
+void Record(const ComPtr<IArchiveWriter>& writer)
+{
+    // Each channel reports for itself, so the bar shows the one that is furthest.
+    int shown = -1;
+    const Connection connection = Listen<_IArchiveWriterEvents>(writer, [&](const Event& event) {
+        if (event.id == kRecordingProgress && event.Integer(1) > shown)
+            ShowProgress(shown = static_cast<int>(event.Integer(1)));
+    });
+
+    const HRESULT started = writer->StartRecording();
+    if (started == E_ACCESSDENIED)
+        throw std::runtime_error("This user may not export.");
+    com::Check(started);
+    PumpUntil([&] { return shown == kDone; }, std::chrono::milliseconds::max());
+}
+
+void Export(const CommandLine& line)
+{
+    const std::vector<long> tracks = line.Numbers("--track");
+    const DATE from = line.Time("--from");
+    const DATE to = line.Time("--to");
+    const com::Bstr file = ToBstr(line.Text("--out"));
+
+    const ComPtr<IDeviceProxy> proxy = Connect(line.Url());
+    const ComPtr<IArchiveWriter> writer = Get(proxy, &IVelmoraControl::GetArchiveWriter);
+    com::Check(writer->put_Mode(awmPlayback));
+    com::Check(writer->put_StartTime(from));
+    com::Check(writer->put_EndTime(to));
+    com::Check(writer->put_Filename(file.Get()));
+    for (const long track : tracks)
+        com::Check(writer->AddTrack(track));
+    Record(writer);
+
+    const ArchiveWriterStatusEnum status = Get(writer, &IArchiveWriter::get_Status);
+    if (status != awsCompleted)
+        throw std::runtime_error(status == awsConnectionLost ? "The connection to the recorder was lost."
+                                                             : "The export is incomplete; the plug-in's log says why.");
+    if (!std::filesystem::exists(file.View()))
+        std::fprintf(stderr, "Nothing was recorded in that time, so there is no file.\n");
+}
+
+const Command kExport("export", "URL --track N... --from TIME --to TIME --out FILE", Export);
+
+}  // namespace
+}  // namespace client

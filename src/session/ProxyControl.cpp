@@ -1,0 +1,170 @@
+// The device proxy's IVelmoraControl: what only this family of recorders has.
+#include "session/Proxy.h"
+
+#include "device/IiVideoInput.h"
+#include "export/IiArchiveWriter.h"
+#include "foundation/Log.h"
+#include "foundation/WideText.h"
+
+namespace tarsk {
+namespace {
+
+enum VelmoraEvent : DISPID { EventLogItemReceived = 1 };
+
+enum UserRightsBit : long { kReplayRight = 1, kSearchRight = 2, kExportRight = 4, kAcknowledgeAlarmsRight = 8 };
+
+long RightsMask(const UserRights& rights)
+{
+    return (rights.replayChannelMask != 0 ? kReplayRight : 0L) | (rights.canSearch ? kSearchRight : 0L) |
+           (rights.canExport ? kExportRight : 0L) | (rights.canAcknowledgeAlarms ? kAcknowledgeAlarmsRight : 0L);
+}
+
+}  // namespace
+
+HRESULT CoProxy::get_UserIndex(long* index)
+{
+    const HRESULT result = ReturnWhileConnected(index, [this] { return m_device->GetLoginData()->userIndex; });
+    if (SUCCEEDED(result))
+        LOG_OPERATE("User index=%ld.", *index);
+    return result;
+}
+
+HRESULT CoProxy::get_UserLevel(UserLevelEnum* level)
+{
+    const HRESULT result = ReturnWhileConnected(level, [this] { return m_device->GetLoginData()->userLevel; });
+    if (SUCCEEDED(result))
+        LOG_OPERATE("User level=%d.", *level);
+    return result;
+}
+
+HRESULT CoProxy::get_UserRights(long* rights)
+{
+    const HRESULT result = ReturnWhileConnected(rights, [this] { return RightsMask(m_device->GetUserRights()); });
+    if (SUCCEEDED(result))
+        LOG_OPERATE("User rights=%ld.", *rights);
+    return result;
+}
+
+HRESULT CoProxy::get_HddInfo(HddInfo* info)
+{
+    return ReturnWhileConnected(info, []() -> HddInfo { throw com::Error(E_NOTIMPL); });
+}
+
+HRESULT CoProxy::get_DVRTimeOffset(long* seconds)
+{
+    const HRESULT result = ReturnWhileConnected(seconds, [this] { return m_device->GetTimeOffset(); });
+    if (SUCCEEDED(result))
+        LOG_OPERATE("Time offset=%ld.", *seconds);
+    return result;
+}
+
+HRESULT CoProxy::get_DVRTimeUtc(DATE* time)
+{
+    const HRESULT result = ReturnWhileConnected(time, [this] { return m_connector->GetDeviceTimeUtc(); });
+    if (SUCCEEDED(result))
+        LOG_OPERATE("Time utc=%s.", FormatDateTime(*time, true).c_str());
+    return result;
+}
+
+HRESULT CoProxy::GetUserNameAt(short index, BSTR* name)
+{
+    CScopedLock lock(m_device->GetDeviceLock());
+    return com::Guard(
+        [&] { return com::Return(name, AnsiToWide(m_device->GetUserNameAt(static_cast<uint32_t>(index)))); });
+}
+
+HRESULT CoProxy::GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert)
+{
+    CScopedLock lock(m_device->GetDeviceLock());
+    const ComPtr<IiVideoInput> input = m_device->FindVideoInput(static_cast<uint32_t>(camera));
+    return com::Return(isCovert, input && input->GetCovertState());
+}
+
+HRESULT CoProxy::GetEventLogList(DATE start, DATE end)
+{
+    return StartEventLogSearch(steEventLog, start, end);
+}
+
+HRESULT CoProxy::GetContinuousEventLogList(DATE start, DATE end)
+{
+    return StartEventLogSearch(steContinuousEventLog, start, end);
+}
+
+HRESULT CoProxy::AbortEventLogList()
+{
+    CScopedLock lock(m_device->GetDeviceLock());
+    StopEventLogSearch();
+    return S_OK;
+}
+
+HRESULT CoProxy::StartEventLogSearch(SearchTypeEnum type, DATE start, DATE end)
+{
+    CScopedLock lock(m_device->GetDeviceLock());
+    if (!m_mediaDatabase && !m_connector)
+        return E_UNEXPECTED;
+
+    StopEventLogSearch();
+    return com::Guard([&] {
+        m_eventLogSearch = EnsureMediaDatabase()->CreateEventLogSearch(type);
+        m_eventLogSearch->SetupSearch(start, end);
+        m_eventLogSearch->AddSink(this);
+        m_eventLogSearch->StartSearch();
+    });
+}
+
+// The listener leaves first: the end item of a stopped list would pass for that of the next one.
+void CoProxy::StopEventLogSearch() noexcept
+{
+    if (const auto search = std::exchange(m_eventLogSearch, nullptr)) {
+        search->RemoveSink(this);
+        search->StopSearch();
+    }
+}
+
+void CoProxy::OnEventLogItem(const EventLogItem& item)
+{
+    PostMessage(kEventLogItem, item);
+}
+
+void CoProxy::HookEventLogItem(const EventLogItem& item)
+{
+    Fire<_IVelmoraEvents>(EventLogItemReceived, item.time, item.type, item.param1, item.param2, item.isEnd);
+}
+
+// The recorder's web page logs in with what the URL holds, so the URL is a secret and is never logged.
+HRESULT CoProxy::GetExportURL(DATE start, DATE end, BSTR* url)
+{
+    CScopedLock lock(m_device->GetDeviceLock());
+    if (!url)
+        return E_POINTER;
+    *url = nullptr;
+    const std::shared_ptr<const LoginData> login = m_device->GetLoginData();
+    if (!login->rights.canExport)
+        return E_NOTIMPL;
+
+    return ReturnWhileConnected(url, [&] {
+        const auto seconds = [converter = m_device->GetTimeConverter()](DATE utc) {
+            return static_cast<int32_t>(converter->UtcToDeviceTime(utc).seconds);
+        };
+        return AnsiToWide(Format("http://%s:%d/login.html?username=%s&password=%s&export_start=%d&export_end=%d",
+                                 m_device->Host(), m_device->GetUrl().port, login->base64UserName.c_str(),
+                                 login->base64Password.c_str(), seconds(start), seconds(end)));
+    });
+}
+
+HRESULT CoProxy::GetArchiveWriter(IArchiveWriter** writer)
+{
+    LOG_ENTRY();
+    return ReturnWhileConnected(writer, [this] {
+        return CreateArchiveWriter({{m_device, m_connector}, EnsureMediaDatabase()});
+    });
+}
+
+// Without the device lock, so it answers also while another thread is inside Connect.
+HRESULT CoProxy::GetKestrStatus(VARIANT_BOOL* status)
+{
+    CScopedLock lock(m_reportLock);
+    return com::Return(status, m_connector && m_connector->HasQjFlag());
+}
+
+}  // namespace tarsk

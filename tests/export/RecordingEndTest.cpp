@@ -1,0 +1,184 @@
+// The ways in which a recording does not complete.
+#include <future>
+
+#include "export/ExportTest.h"
+
+namespace tarsk::test {
+namespace {
+
+using namespace testing;
+
+class RecordingEnd : public ExportTest {
+protected:
+    // Leaves the recording with two groups written, one open, and a recorder that has fallen silent.
+    std::shared_ptr<sim::Script> StartAndStall()
+    {
+        auto script = ScriptStream(VideoPackets(0, kStart, kStart + 2200ms));
+        m_host.Restart();
+        NewWriter({0}, kStart, kStart + 9s);
+        EXPECT_OK(m_writer->put_MaxFileSize(1));
+        EXPECT_OK(m_writer->StartRecording());
+        EXPECT_TRUE(m_host.WaitFor("WriteSample", 2));
+        return script;
+    }
+
+    bool HasFiles() const { return exists(m_file) || exists(lumora::FileOfSet(m_file, 1)); }
+};
+
+TEST_F(RecordingEnd, FailsAndLeavesNoFileWhicheverHostCallFails)
+{
+    Connect();
+    NewWriter({0}, kStart, kStart + 2s);
+    ASSERT_EQ(Record(), awsCompleted);
+    const std::vector<std::string> calls = m_host.All();
+    ASSERT_THAT(calls, ElementsAre("CreateMediaFileWriter", "Initialize", "CreateTrackDescriptor", "put_TrackID",
+                                   "put_Name", "put_SourceID", "put_HasVideo", "put_HasAudio", "put_SourceAddress",
+                                   "AddTrackToFile", "StartRecording", "CreateMediaFileSample", "SetTimestamp",
+                                   "SetFlags", "SetPayloadData", "WriteSample", "CreateMediaFileSample", "SetTimestamp",
+                                   "SetFlags", "SetPayloadData", "WriteSample", "StopRecording"));
+
+    for (size_t failing = 0; failing < calls.size(); ++failing) {
+        SCOPED_TRACE(calls[failing]);
+        m_host.Restart([=](const std::string&, size_t place) { return place == failing ? E_FAIL : S_OK; });
+        NewWriter({0}, kStart, kStart + 2s);
+        EXPECT_EQ(Record(), awsFailure);
+        EXPECT_EQ(HasFiles(), failing <= 1) << "the first export stays until a writer is initialised";
+    }
+}
+
+TEST_F(RecordingEnd, FailsWhenAStreamCannotBeOpenedOrBreaks)
+{
+    using enum sim::Action;
+    const char* const stream = "action=getStream&channel=1";
+    const std::string twoGroups = sim::HttpReply(sim::ReplayLine("77", 3)) + VideoPackets(1, kStart, kStart + 2s);
+    const std::pair<const char*, sim::Fault> cases[] = {
+        {"no reply", {.match = stream, .action = Close}},
+        {"no reply to play", {.match = "cmd=play", .action = Close, .skip = 1}},
+        {"play refused", {.match = "cmd=play", .bytes = sim::HttpReply("Error"), .skip = 1}},
+        {"closed in a header", {.match = stream, .bytes = twoGroups + "KP\x20"}},
+        {"closed in a payload", {.match = stream, .bytes = twoGroups.substr(0, twoGroups.size() - 1)}},
+    };
+    Connect();
+    for (const auto& [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        m_recorder->Inject(fault);
+        NewWriter({0, 1}, kStart, kStart + 9s);
+        EXPECT_EQ(Record(), awsFailure);
+        EXPECT_FALSE(HasFiles());
+        EXPECT_TRUE(m_recorder->WaitUntilClosed("playBack"));
+    }
+
+    StartAndStall()->Reset();
+    EXPECT_EQ(WaitForEnd(), awsFailure) << "a reset between packets";
+    EXPECT_FALSE(HasFiles());
+}
+
+TEST_F(RecordingEnd, FailsOnAGroupBeyondTheLimit)
+{
+    Connect({.frameSize = 3 << 20});
+    NewWriter({0}, kStart, kStart + 1s);
+    EXPECT_EQ(Record(), awsFailure);
+    EXPECT_FALSE(HasFiles());
+}
+
+TEST_F(RecordingEnd, CompletesWithoutAFileWhenNothingWasRecorded)
+{
+    Connect();
+    NewWriter({0}, kStart + 1h, kStart + 2h);
+    EXPECT_EQ(Record(), awsCompleted);
+    EXPECT_FALSE(HasFiles());
+}
+
+TEST_F(RecordingEnd, CancelKeepsTheClosedGroups)
+{
+    Connect();
+    const auto script = StartAndStall();
+    EXPECT_EQ(m_writer->StartRecording(), E_FAIL);
+    EXPECT_OK(m_writer->Cancel());
+    EXPECT_OK(m_proxy->Disconnect());
+    EXPECT_EQ(WaitForEnd(), awsCancelled);
+    EXPECT_EQ(TimesOf(Unpack(m_file).at(0)), FrameTimes(kStart, kStart + 2s));
+    EXPECT_TRUE(script->WaitUntilClosed());
+    EXPECT_EQ(m_writer->StartRecording(), E_FAIL);
+}
+
+TEST_F(RecordingEnd, CancelWaitsForAWriteAndDoesNotHideItsFailure)
+{
+    std::promise<HRESULT> write;
+    m_host.Restart([result = write.get_future().share()](const std::string& call, size_t) {
+        return call == "WriteSample" ? result.get() : S_OK;
+    });
+    Connect();
+    NewWriter({0}, kStart, kStart + 9s);
+    EXPECT_OK(m_writer->StartRecording());
+    EXPECT_TRUE(m_host.WaitFor("WriteSample"));
+
+    EXPECT_OK(m_writer->Cancel());
+    PumpFor(100ms);
+    EXPECT_EQ(m_host.All().back(), "WriteSample");
+    EXPECT_EQ(Status(), awsRecording);
+    write.set_value(E_FAIL);
+    EXPECT_EQ(WaitForEnd(), awsFailure);
+    EXPECT_FALSE(HasFiles());
+}
+
+TEST_F(RecordingEnd, CancelEndsEveryStageOfTheStart)
+{
+    Connect();
+    for (const char* request : {"action=getStream", "cmd=play"}) {
+        SCOPED_TRACE(request);
+        const auto silent = m_recorder->TakeOver(request);
+        silent->Send(sim::HttpReply());
+        NewWriter({0}, kStart, kStart + 9s);
+        EXPECT_OK(m_writer->StartRecording());
+        ASSERT_TRUE(silent->WaitForRequest());
+        EXPECT_OK(m_writer->Cancel());
+        EXPECT_EQ(WaitForEnd(), awsCancelled);
+        EXPECT_FALSE(HasFiles());
+        EXPECT_TRUE(m_recorder->WaitUntilClosed("playBack"));
+    }
+
+    NewWriter({0}, kStart, sim::kForEver);
+    EXPECT_OK(m_writer->put_Mode(awmLive));
+    EXPECT_OK(m_writer->StartRecording());
+    EXPECT_OK(m_writer->Cancel());
+    EXPECT_EQ(WaitForEnd(), awsCancelled);
+
+    NewWriter({0}, kStart, kStart + 9s);
+    EXPECT_OK(m_writer->Cancel());
+    EXPECT_EQ(Status(), awsCancelled);
+    EXPECT_EQ(m_writer->StartRecording(), E_FAIL);
+}
+
+TEST_F(RecordingEnd, ALostConnectionDeletesTheFiles)
+{
+    Connect();
+    const auto script = StartAndStall();
+    EXPECT_OK(m_proxy->Disconnect());
+    EXPECT_OK(m_writer->Cancel());
+    EXPECT_EQ(WaitForEnd(), awsConnectionLost);
+    EXPECT_FALSE(HasFiles());
+    EXPECT_TRUE(script->WaitUntilClosed());
+}
+
+TEST_F(RecordingEnd, AReleaseClosesTheHostsWriter)
+{
+    Connect();
+    const auto script = StartAndStall();
+    m_connection = {};
+    m_writer.Reset();
+    ASSERT_TRUE(m_host.WaitFor("StopRecording"));
+    EXPECT_TRUE(script->WaitUntilClosed());
+    EXPECT_EQ(TimesOf(Unpack(m_file).at(0)), FrameTimes(kStart, kStart + 2s));
+}
+
+TEST_F(RecordingEnd, NeedsTheExportRight)
+{
+    Connect({.users = {{"guard", "secret", sim::AllRightsBut({sim::kExportRight})}}});
+    NewWriter({0}, kStart, kStart + 1s);
+    EXPECT_EQ(m_writer->StartRecording(), E_ACCESSDENIED);
+    EXPECT_EQ(Status(), awsInitialized);
+}
+
+}  // namespace
+}  // namespace tarsk::test

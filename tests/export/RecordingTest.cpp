@@ -1,0 +1,216 @@
+// What a recording asks for, and what it writes.
+#include "export/ExportTest.h"
+
+namespace tarsk::test {
+namespace {
+
+using namespace testing;
+using Recording = ExportTest;
+
+std::vector<sim::Time> operator+(std::vector<sim::Time> first, const std::vector<sim::Time>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::string PaddedPacket(sim::Time time, size_t size)
+{
+    sim::VideoFrame frame = sim::FrameAt(0, time);
+    sim::Pad(frame.payload, size);
+    return sim::VideoPacket(frame);
+}
+
+TEST_F(Recording, KeepsItsSettings)
+{
+    Connect();
+    const auto writer = Get(m_proxy, &IVelmoraControl::GetArchiveWriter);
+    com::Bstr name;
+    EXPECT_OK(writer->get_Filename(name.Put()));
+    EXPECT_FALSE(name);
+    EXPECT_EQ(Get(writer, &IArchiveWriter::get_Status), awsInitialized);
+    EXPECT_EQ(Get(writer, &IArchiveWriter::get_Mode), awmLive);
+    EXPECT_EQ(Get(writer, &IArchiveWriter::get_StartTime), sim::OleDate(sim::Utc(1800, 1, 1)));
+    EXPECT_EQ(Get(writer, &IArchiveWriter::get_EndTime), sim::OleDate(sim::Utc(2100, 1, 1)));
+
+    EXPECT_OK(writer->put_Filename(ToBstr("evidence").Get()));
+    EXPECT_OK(writer->put_MaxFileSize(-7));
+    EXPECT_EQ(Get(writer, &IArchiveWriter::get_Filename), "evidence");
+    EXPECT_EQ(Get(writer, &IArchiveWriter::get_MaxFileSize), -7);
+    EXPECT_THAT((std::array{writer->get_Status(nullptr), writer->get_Filename(nullptr), writer->get_Mode(nullptr)}),
+                Each(E_INVALIDARG));
+}
+
+TEST_F(Recording, AsksForEachChannelInTurnAndInRecorderTime)
+{
+    Connect({.firstSessionId = 42, .timeZone = 1h});
+    NewWriter({1}, kStart, kStart + 2s);
+    EXPECT_OK(m_writer->ClearTracks());
+    EXPECT_OK(m_writer->AddTrack(34));
+    EXPECT_OK(m_writer->AddTrack(0));
+    ASSERT_EQ(Record(), awsCompleted);
+
+    const auto getStream = [](const std::string& channel, const std::string& transaction) {
+        return AllOf(Field(&sim::Request::text, HasSubstr("\r\nConnection: Keep-Alive\r\n")),
+                     Field(&sim::Request::path,
+                           "cgi-bin/playBack.cgi?action=getStream&channel=" + channel +
+                               "&subtype=0&startTime=2024-03-01%2011:00:00&endTime=2024-03-01%2011:00:02" +
+                               "&transactionId=" + transaction + "&export=true&pause=true&sessionId=42"));
+    };
+    const auto play = [](const std::string& stream, const std::string& transaction) {
+        return Field(&sim::Request::path, "cgi-bin/playBack.cgi?action=control&streamId=" + stream +
+                                              "&cmd=play&seekTime=2024-03-01%2011:00:00&transactionId=" + transaction +
+                                              "&export=true&pause=false");
+    };
+    EXPECT_THAT(m_recorder->Requests("playBack"),
+                ElementsAre(getStream("0", "1"), play("1", "2"), getStream("2", "3"), play("2", "4")));
+}
+
+TEST_F(Recording, HoldsEveryFrameOfSixteenChannelsAcrossAGapAndSeveralFiles)
+{
+    Connect({.channels = 16});
+    NewWriter({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, kStart + 17s, kStart + 33s);
+    EXPECT_OK(m_writer->put_MaxFileSize(200'000));
+    ASSERT_EQ(Record(), awsCompleted);
+    EXPECT_GT(lumora::ListFileSet(m_file).size(), 1U);
+
+    const auto times = FrameTimes(kStart + 17s, kStart + 20s) + FrameTimes(kStart + 30s, kStart + 33s);
+    const auto tracks = Unpack(m_file);
+    ASSERT_EQ(tracks.size(), 16U);
+    for (const auto& [channel, track] : tracks) {
+        EXPECT_EQ(TimesOf(track), times) << channel;
+        EXPECT_EQ(track.pcm.size(), channel < 2 ? times.size() * 640 : 0) << channel;
+    }
+    EXPECT_EQ(tracks.at(15).frames.back().annexB, sim::PictureAt(times.back()));
+    EXPECT_TRUE(m_recorder->WaitUntilClosed("playBack"));
+}
+
+TEST_F(Recording, NamesTracksByChannelAndMarksZoneAndSummerTime)
+{
+    constexpr sim::Time kSummer = sim::Utc(2024, 7, 1);
+    Connect({.users = {{"guard", "secret", sim::AllRightsBut({sim::kLiveRight})}},
+             .timeZone = -5h,
+             .dst = true,
+             .recordings = {{1, kStart, kStart + 1s}, {1, kSummer, kSummer + 1s}}});
+    NewWriter({1}, kStart, kSummer + 1s);
+    ASSERT_EQ(Record(), awsCompleted);
+
+    const ExportedTrack track = Unpack(m_file).at(1);
+    EXPECT_EQ(track.description, L"Car park\n127.0.0.1");
+    EXPECT_EQ(track.channelName, L"Car park");
+    EXPECT_EQ(track.recorderName, L"Harbour Street");
+    EXPECT_EQ(track.frames.front().zoneBits, 0x6CU << 2);
+    EXPECT_EQ(track.frames.back().zoneBits, 0x6CU << 2 | 2);
+}
+
+TEST_F(Recording, WritesTheLastGroupHoweverTheChannelEnds)
+{
+    const struct {
+        const char* name;
+        sim::Time end;
+        sim::Time sentUpTo;
+        sim::Time writtenUpTo;
+    } cases[] = {
+        {"a frame at the end", kStart + 1200ms, kStart + 2s, kStart + 1200ms},
+        {"a frame after the end", kStart + 1210ms, kStart + 2s, kStart + 1240ms},
+        {"the recorder closes", kStart + 9s, kStart + 1200ms, kStart + 1200ms},
+    };
+    Connect();
+    for (const auto& [name, end, sentUpTo, writtenUpTo] : cases) {
+        SCOPED_TRACE(name);
+        const auto script = ScriptStream(VideoPackets(0, kStart, sentUpTo));
+        if (sentUpTo < end)
+            script->Close();
+        NewWriter({0}, kStart, end);
+        ASSERT_EQ(Record(), awsCompleted);
+        EXPECT_EQ(TimesOf(Unpack(m_file).at(0)), FrameTimes(kStart, writtenUpTo));
+        EXPECT_TRUE(script->WaitUntilClosed());
+    }
+}
+
+TEST_F(Recording, DropsOnlyWhatCannotBeUsed)
+{
+    const auto sound = [](sim::AudioCoding coding) { return sim::AudioPacket(0, kStart, "\xD5\xD5", coding); };
+    std::string badSound = sound(sim::AudioCoding::ALaw);
+    badSound.back() = 0;
+    sim::VideoFrame flagged = sim::FrameAt(0, kStart + 3s);
+    flagged.flags = 7;
+
+    Connect();
+    ScriptStream(VideoPackets(0, kStart - 80ms, kStart) + sound(sim::AudioCoding::ALaw) +  // before a key frame
+                 VideoPackets(0, kStart, kStart + 80ms) + sound(sim::AudioCoding{3}) + badSound +
+                 sound(sim::AudioCoding::ALaw) + VideoPackets(0, kStart + 120ms, kStart + 1s) +  // one is missing
+                 VideoPackets(0, kStart + 2s, kStart + 2040ms) + PaddedPacket(kStart + 2040ms, 16 << 20) +
+                 PaddedPacket(kStart + 2080ms, (16 << 20) + 1) + sim::VideoPacket(flagged) +
+                 VideoPackets(2, kStart + 4s, kStart + 4040ms))  // not asked for
+        ->Close();
+    NewWriter({0}, kStart, kStart + 9s);
+    ASSERT_EQ(Record(), awsCompleted);
+
+    const auto tracks = Unpack(m_file);
+    ASSERT_EQ(tracks.size(), 1U);
+    ASSERT_THAT(TimesOf(tracks.at(0)), ElementsAre(kStart, kStart + 40ms, kStart + 2s, kStart + 2040ms, kStart + 3s));
+    EXPECT_EQ(tracks.at(0).frames[3].annexB.size(), 16U << 20);
+    EXPECT_EQ(tracks.at(0).frames[4].frameType, 0x55U);
+    EXPECT_EQ(tracks.at(0).pcm, std::string("\x08\0\x08\0", 4));
+}
+
+TEST_F(Recording, ReadsEarlierChannelsWhileALaterOneIsOpened)
+{
+    Connect();
+    const auto later = m_recorder->TakeOver("action=getStream&channel=1");
+    later->Send(sim::HttpReply("streamId="));
+    NewWriter({0, 1}, kStart, kStart + 2s);
+    EXPECT_OK(m_writer->StartRecording());
+    ASSERT_TRUE(m_host.WaitFor("WriteSample", 2));
+
+    later->Send("77&transactionId=3\r\n" + VideoPackets(1, kStart, kStart + 3s));
+    ASSERT_EQ(WaitForEnd(), awsCompleted);
+    for (const int channel : {0, 1})
+        EXPECT_EQ(TimesOf(Unpack(m_file).at(channel)), FrameTimes(kStart, kStart + 2s));
+}
+
+TEST_F(Recording, GoesOnWithoutAChannelThatGetsNoStreamId)
+{
+    Connect();
+    m_recorder->Inject({.match = "action=getStream&channel=0", .bytes = sim::HttpReply("Error")});
+    NewWriter({0, 1}, kStart, kStart + 1s);
+    ASSERT_EQ(Record(), awsCompleted);
+    EXPECT_THAT(Unpack(m_file).at(0).frames, IsEmpty());
+    EXPECT_THAT(Unpack(m_file).at(1).frames, SizeIs(25));
+}
+
+TEST_F(Recording, ReportsEachPercentOnce)
+{
+    Connect();
+    NewWriter({0}, kStart + 60s, kStart + 100s);
+    ASSERT_EQ(Record(), awsCompleted);
+    std::vector<std::pair<DISPID, int64_t>> expected;
+    for (int percent = 0; percent <= 100; ++percent)
+        expected.emplace_back(kRecordingProgress, percent);
+    EXPECT_EQ(m_events, expected);
+
+    NewWriter({0}, kStart, kStart);
+    ASSERT_EQ(Record(), awsCompleted);
+    EXPECT_THAT(m_events, ElementsAre(Pair(kRecordingProgress, 0), Pair(kRecordingProgress, 100)));
+}
+
+TEST_F(Recording, TakesLiveVideoUntilAnEndThatIsSetMeanwhile)
+{
+    Connect({.firstSessionId = 42});
+    const auto live = m_recorder->TakeOver("realmonitor");
+    live->Send(sim::HttpReply() + VideoPackets(3, kStart, kStart + 1040ms));
+    NewWriter({3}, kStart, kStart + 1h);
+    EXPECT_OK(m_writer->put_Mode(awmLive));
+    EXPECT_OK(m_writer->StartRecording());
+    ASSERT_TRUE(m_host.WaitFor("WriteSample"));
+    EXPECT_EQ(live->WaitForRequest()->path,
+              "cgi-bin/realmonitor.cgi?action=getStream&channel=3&subtype=0&sessionId=42");
+
+    EXPECT_OK(m_writer->put_EndTime(sim::OleDate(kStart + 2s)));
+    live->Send(VideoPackets(3, kStart + 1040ms, kStart + 3s));
+    ASSERT_EQ(WaitForEnd(), awsCompleted);
+    EXPECT_EQ(TimesOf(Unpack(m_file).at(3)), FrameTimes(kStart, kStart + 2s));
+}
+
+}  // namespace
+}  // namespace tarsk::test
