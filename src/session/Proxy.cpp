@@ -88,7 +88,7 @@ HRESULT CoProxy::Connect(BSTR url, long timeout, ConnectResultEnum* result, IDev
 
 ConnectResultEnum CoProxy::OpenSession(std::string url)
 {
-    m_connector = CreateConnector({m_device, m_isPingEnabled});
+    ExchangeConnector(CreateConnector({m_device, m_isPingEnabled}));
     m_connector->AddSink(static_cast<_IiConnectorEvents*>(this));
     m_asyncCommand = CreateAsyncCommand({m_device, m_connector});
     m_status = CreateStatus({m_device, m_connector});
@@ -116,7 +116,8 @@ HRESULT CoProxy::Disconnect()
 void CoProxy::CloseSession() noexcept
 {
     m_connection = Connection::Ended;
-    if (const auto connector = std::exchange(m_connector, nullptr)) {
+    StopEventLogSearch();
+    if (const auto connector = ExchangeConnector(nullptr)) {
         connector->RemoveSink(static_cast<_IiConnectorEvents*>(this));
         connector->Disconnect();
     }
@@ -139,6 +140,12 @@ ConnectResultEnum CoProxy::Settled(ConnectResultEnum state) const
     if (m_connector)
         m_connector->WaitForListeners();
     return state;
+}
+
+std::shared_ptr<IiConnector> CoProxy::ExchangeConnector(std::shared_ptr<IiConnector> connector) noexcept
+{
+    CScopedLock lock(m_reportLock);
+    return std::exchange(m_connector, std::move(connector));
 }
 
 HRESULT CoProxy::GetInterface(BSTR uuid, IUnknown** object)

@@ -12,10 +12,11 @@ namespace tarsk {
 
 // What a host application holds for one recorder. It connects once, and fires its events on the thread that created it.
 class CoProxy
-    : public com::Object<IOpenDeviceConnect, com::Dual<IDeviceProxy>, com::Events<_IDeviceProxyEvents>, com::ClassInfo>,
+    : public com::Object<IOpenDeviceConnect, com::Dual<IDeviceProxy>, com::Dual<IVelmoraControl>, com::Events<_IDeviceProxyEvents, _IVelmoraEvents>, com::ClassInfo>,
       public CThreadHook,
       private _IiConnectorEvents,
-      private _IiStatusEvents {
+      private _IiStatusEvents,
+      private _IiSearchEventLogEvents {
 public:
     CoProxy();
 
@@ -42,6 +43,22 @@ public:
     HRESULT get_AlarmState(AlarmStateEnum* state) override;
     HRESULT AcknowledgeAlarm() override { return E_NOTIMPL; }
 
+    // IVelmoraControl, in ProxyControl.cpp
+    HRESULT get_UserIndex(long* index) override;
+    HRESULT get_UserLevel(UserLevelEnum* level) override;
+    HRESULT get_UserRights(long* rights) override;
+    HRESULT get_HddInfo(HddInfo* info) override;
+    HRESULT get_DVRTimeOffset(long* seconds) override;
+    HRESULT get_DVRTimeUtc(DATE* time) override;
+    HRESULT GetUserNameAt(short index, BSTR* name) override;
+    HRESULT GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert) override;
+    HRESULT GetEventLogList(DATE start, DATE end) override;
+    HRESULT GetContinuousEventLogList(DATE start, DATE end) override;
+    HRESULT AbortEventLogList() override;
+    HRESULT GetExportURL(DATE start, DATE end, BSTR* url) override;
+    HRESULT GetArchiveWriter(IArchiveWriter** writer) override;
+    HRESULT GetKestrStatus(VARIANT_BOOL* status) override;
+
 private:
     enum class Connection { NeverRequested, Requested, Ended };
 
@@ -65,14 +82,20 @@ private:
     void CloseSession() noexcept;
     ConnectResultEnum LastResult() const;
     ConnectResultEnum Settled(ConnectResultEnum state) const;
+    std::shared_ptr<IiConnector> ExchangeConnector(std::shared_ptr<IiConnector> connector) noexcept;
 
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
     void OnSystemStatusChanged(const SystemStatus& status) override;
     void FireDeviceEvent(long code, bool isRaised, const char* text);
 
+    HRESULT StartEventLogSearch(SearchTypeEnum type, DATE start, DATE end);
+    void StopEventLogSearch() noexcept;
+    void OnEventLogItem(const EventLogItem& item) override;
+
     void HookConnectionStateChanged(ConnectResultEnum state);
     void HookAlarmStateChanged(AlarmStateEnum state);
     void HookDeviceEventReceived(const ComPtr<IEvent>& event);
+    void HookEventLogItem(const EventLogItem& item);
     IDispatch* EventSource() noexcept { return static_cast<IDeviceProxy*>(this); }
 
     static inline const HookMessageEntry kConnectionStateChanged{"WM_DEVICEPROXY_CONNECTIONSTATECHANGED",
@@ -81,15 +104,17 @@ private:
                                                             &CoProxy::HookAlarmStateChanged};
     static inline const HookMessageEntry kDeviceEventReceived{"WM_DEVICEPROXY_DEVICEEVENTRECEIVED",
                                                               &CoProxy::HookDeviceEventReceived};
+    static inline const HookMessageEntry kEventLogItem{"WM_VELMODIRECT_EVENTLOGITEM", &CoProxy::HookEventLogItem};
 
     const std::shared_ptr<IiProxyData> m_device;
 
     // Under the device lock. The workers are held while the connection is Requested.
     Connection m_connection = Connection::NeverRequested;
     bool m_isPingEnabled = false;
-    std::shared_ptr<IiConnector> m_connector;
+    std::shared_ptr<IiConnector> m_connector;  // changed under m_reportLock too, for GetKestrStatus
     std::shared_ptr<IiAsyncCommand> m_asyncCommand;
     std::shared_ptr<IiStatus> m_status;
+    ComPtr<IiSearchEventLogWorker> m_eventLogSearch;
 
     // What the workers have reported. They do not take the device lock.
     CCriticalSection m_reportLock;

@@ -1,0 +1,130 @@
+#include "support/PluginTest.h"
+
+namespace tarsk::test {
+namespace {
+
+using namespace testing;
+
+constexpr DISPID kEventLogItem = 1;
+constexpr DATE kFrom = sim::OleDate(sim::kRecordingsStart);
+constexpr DATE kTo = sim::OleDate(sim::kRecordingsStart + 1h);
+
+class ProxyControl : public PluginTest {
+protected:
+    void Connect(sim::Settings settings = {})
+    {
+        m_control = client::Connect(m_recorder.emplace(std::move(settings)).Url()).As<IVelmoraControl>();
+    }
+
+    std::optional<sim::Recorder> m_recorder;
+    ComPtr<IVelmoraControl> m_control;
+};
+
+TEST_F(ProxyControl, TellsOfTheUserAndTheRecorder)
+{
+    const sim::Recorder recorder({.users = {{"admin", "secret"}, {"guard", "key", {sim::kReplayRight + 1}}},
+                                  .qj = true,
+                                  .timeZone = 2h,
+                                  .clockError = 1h});
+    const auto proxy = client::Connect(recorder.Url("guard", "key"));
+    const auto control = proxy.As<IVelmoraControl>();
+    EXPECT_EQ(Get(proxy, &IVelmoraControl::get_UserIndex), 1);
+    EXPECT_EQ(Get(proxy, &IVelmoraControl::get_UserRights) & 0b101, 0b001);
+    EXPECT_EQ(Get(client::Connect(recorder.Url()), &IVelmoraControl::get_UserRights) & 0b111, 0b111);
+    EXPECT_EQ(Get(proxy, &IVelmoraControl::get_DVRTimeOffset), 7200);
+    EXPECT_NEAR(Get(proxy, &IVelmoraControl::get_DVRTimeUtc), sim::OleDate(recorder.Current()->Now()), 1.0 / 24 / 60);
+    EXPECT_TRUE(Get(proxy, &IVelmoraControl::GetKestrStatus));
+    for (const auto& [index, name] : {std::pair<short, const char*>{-1, ""}, {0, "admin"}, {1, "guard"}, {2, ""}})
+        EXPECT_EQ(Get(proxy, &IVelmoraControl::GetUserNameAt, index), name);
+
+    HddInfo disks{};
+    com::Bstr url;
+    EXPECT_EQ(control->get_HddInfo(&disks), E_NOTIMPL);
+    EXPECT_EQ(control->GetExportURL(kFrom, kTo, url.Put()), E_NOTIMPL);
+}
+
+TEST_F(ProxyControl, NeedsAConnection)
+{
+    Connect({.qj = true});
+    EXPECT_OK(m_control.As<IDeviceProxy>()->Disconnect());
+
+    long number = 0;
+    DATE time = 0;
+    HddInfo disks{};
+    com::Bstr url;
+    ComPtr<IArchiveWriter> writer;
+    for (const auto& control : {m_control, Create<IVelmoraControl>(L"QOR.Morvane.DeviceProxy")}) {
+        EXPECT_THAT((std::array{control->get_UserRights(&number), control->get_DVRTimeUtc(&time),
+                                control->get_HddInfo(&disks), control->GetEventLogList(kFrom, kTo),
+                                control->GetArchiveWriter(writer.Put())}),
+                    Each(E_UNEXPECTED));
+        EXPECT_EQ(control->GetArchiveWriter(nullptr), E_POINTER);
+        EXPECT_OK(control->AbortEventLogList());
+        EXPECT_FALSE(Get(control, &IVelmoraControl::GetKestrStatus));
+    }
+    EXPECT_EQ(m_control->GetExportURL(kFrom, kTo, url.Put()), E_UNEXPECTED);
+}
+
+TEST_F(ProxyControl, NoCameraIsCovertOnceTheStatusIsKnown)
+{
+    Connect({.users = {{"guard", "secret", sim::AllRightsBut({sim::kLiveRight})}}});
+    const auto isCovert = [&](short camera) { return Get(m_control, &IVelmoraControl::GetCovertCameraStatus, camera); };
+    EXPECT_THAT((std::array{isCovert(-1), isCovert(0), isCovert(4), isCovert(300)}), Each(false));
+    EXPECT_TRUE(PumpUntil([&] { return !isCovert(3); }));
+}
+
+TEST_F(ProxyControl, GivesTheExportUrlInRecorderTimeAndDoesNotLogIt)
+{
+    LogWatcher log;
+    Connect({.users = {{"guard", "secret"}}, .timeZone = 1h});
+    EXPECT_EQ(Get(m_control, &IVelmoraControl::GetExportURL, kFrom, kTo),
+              "http://127.0.0.1:" + std::to_string(m_recorder->Port()) +
+                  "/login.html?username=Z3VhcmQ=&password=c2VjcmV0&export_start=1709290800&export_end=1709294400");
+    EXPECT_THAT(log.Text(), Not(HasSubstr("login.html")));
+}
+
+TEST_F(ProxyControl, ListsTheEventLogWithOneEndAlsoWhenItReplacesAList)
+{
+    Connect({.timeZone = 1h});
+    EventLog events(m_control, __uuidof(_IVelmoraEvents));
+    const auto silent = m_recorder->TakeOver("action=startFind");
+    EXPECT_OK(m_control->GetContinuousEventLogList(kFrom, kTo));
+    ASSERT_TRUE(silent->WaitForRequest());
+    EXPECT_OK(m_control->GetEventLogList(kFrom, kTo));
+
+    const std::tuple<DATE, int, int, int, int> items[] = {
+        {kFrom, LOG_SYS_POWER_ON, 1, 0, VARIANT_FALSE},
+        {sim::OleDate(sim::kRecordingsStart + 10s), LOG_REC_MOTIONDETECTION, 2, 0, VARIANT_FALSE},
+        {sim::OleDate(sim::kRecordingsStart + 30s), LOG_REC_ALARM, 3, 0, VARIANT_FALSE},
+        {0.0, -1, -1, -1, VARIANT_TRUE},
+    };
+    for (const auto& [time, type, first, second, isEnd] : items) {
+        const Event item = events.Take(kEventLogItem);
+        EXPECT_NEAR(item.Real(0), time, 1e-9);
+        EXPECT_THAT((std::array{item.Integer(1), item.Integer(2), item.Integer(3), item.Integer(4)}),
+                    ElementsAre(type, first, second, isEnd));
+    }
+    EXPECT_TRUE(silent->WaitUntilClosed());
+    EXPECT_THAT(events.TakeAll(), IsEmpty());
+}
+
+TEST_F(ProxyControl, AContinuousListGoesOnUntilItIsAborted)
+{
+    Connect({.log = {}});
+    EventLog events(m_control, __uuidof(_IVelmoraEvents));
+    const DATE now = sim::OleDate(m_recorder->Current()->Now());
+    EXPECT_OK(m_control->GetContinuousEventLogList(now - 1, now + 1));
+    ASSERT_TRUE(m_recorder->WaitForRequest("action=doFind"));
+    m_recorder->AddLogEntry(768);
+    EXPECT_EQ(events.Take(kEventLogItem).Integer(1), LOG_REC_ALARM);
+
+    const auto silent = m_recorder->TakeOver("action=startFind");
+    EXPECT_OK(m_control->GetContinuousEventLogList(now - 1, now + 1));
+    ASSERT_TRUE(silent->WaitForRequest());
+    EXPECT_OK(m_control->AbortEventLogList());
+    EXPECT_TRUE(silent->WaitUntilClosed());
+    EXPECT_THAT(events.TakeAll(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace tarsk::test
