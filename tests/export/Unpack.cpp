@@ -1,5 +1,7 @@
 #include "export/Unpack.h"
 
+#include <utility>
+
 #include "host/MediaFile.h"
 
 #define REQUIRE(condition) ((condition) ? void() : throw std::runtime_error("a bad export: " #condition))
