@@ -73,6 +73,7 @@ private:
     void ReadStreams();
     bool TakeOpenedStreams(std::vector<StreamSlot>& slots);
     void RetrieveStreamingData(StreamSlot& slot);
+    void TakeWindow();
     void ReadPackets(StreamSlot& slot);
     void HandleVideo(StreamSlot& slot, const Packet& packet);
     void EndChannel(StreamSlot& slot);

@@ -53,7 +53,7 @@ void CArchiveWriter::ReadStreams()
     }
 }
 
-// Also takes up the window as it is now. False once no more streams will come.
+// False once no more streams will come.
 bool CArchiveWriter::TakeOpenedStreams(std::vector<StreamSlot>& slots)
 {
     std::vector<StreamSlot> opened;
@@ -64,8 +64,6 @@ bool CArchiveWriter::TakeOpenedStreams(std::vector<StreamSlot>& slots)
             m_dataEvent.Reset();
         opened.swap(m_openedStreams);
         isOpening = m_isOpening;
-        m_windowStart = DateToInstant(m_settings.start);
-        m_windowEnd = DateToInstant(m_settings.end);
     }
 
     // The first packets may have come together with the reply, and no wait would tell of them.
@@ -93,8 +91,17 @@ void CArchiveWriter::RetrieveStreamingData(StreamSlot& slot)
     End(awsFailure);
 }
 
+// The client may move the window while the recording runs, say to set an end to a live one.
+void CArchiveWriter::TakeWindow()
+{
+    CScopedLock lock(m_lock);
+    m_windowStart = DateToInstant(m_settings.start);
+    m_windowEnd = DateToInstant(m_settings.end);
+}
+
 void CArchiveWriter::ReadPackets(StreamSlot& slot)
 {
+    TakeWindow();
     while (slot.socket && !m_isEnding) {
         const std::optional<Packet> packet = slot.reader.Next(*slot.socket);
         if (!packet)
