@@ -15,11 +15,10 @@ namespace {
 enum ArchiveWriterEvent : DISPID { RecordingProgress = 1, EstimationProgress = 2, SizeEstimation = 3 };
 
 // The client's side of an export: passes calls on to its worker, and the worker's reports to the client's thread.
-class CoArchiveWriter
-    : public com::Object<com::Dual<IArchiveWriter>, com::Events<_IArchiveWriterEvents, IPropertyNotifySink>,
-                         com::ClassInfo>,
-      public CThreadHook,
-      private _IiCArchiveWriterEvents {
+class CoArchiveWriter : public com::Object<com::Dual<IArchiveWriter>,
+                                           com::Events<_IArchiveWriterEvents, IPropertyNotifySink>, com::ClassInfo>,
+                        public CThreadHook,
+                        private _IiCArchiveWriterEvents {
 public:
     explicit CoArchiveWriter(const ArchiveWriterInit& init);
 
@@ -65,7 +64,10 @@ private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoArchiveWriter; }
 
     void OnRecordingProgress(uint32_t percent) override { PostMessage(kRecordingProgress, static_cast<int>(percent)); }
-    void OnEstimationProgress(uint32_t percent) override { PostMessage(kEstimationProgress, static_cast<int>(percent)); }
+    void OnEstimationProgress(uint32_t percent) override
+    {
+        PostMessage(kEstimationProgress, static_cast<int>(percent));
+    }
     void OnSizeEstimation(uint64_t bytes) override { PostMessage(kSizeEstimation, static_cast<int64_t>(bytes)); }
 
     void HookRecordingProgress(int percent) { Fire<_IArchiveWriterEvents>(RecordingProgress, Source(), percent); }

@@ -116,7 +116,8 @@ std::optional<ArchiveWriterStatusEnum> CArchiveWriter::WaitForOutcome(std::chron
     std::optional<Status> outcome;
     {
         CScopedLock lock(m_lock);
-        m_changed.Wait(lock, [this] { return m_outcome && !m_isReading; }, timeout);
+        m_changed.Wait(
+            lock, [this] { return m_outcome && !m_isReading; }, timeout);
         outcome = m_outcome;
     }
     // A lost connection may break a search or a stream before this listener has heard of it.

@@ -89,7 +89,7 @@ private:
     CCondition m_changed;
     ArchiveSettings m_settings;
     Status m_status = awsInitialized;
-    std::optional<Status> m_outcome;  // the mailbox: the first reason to end, which nothing replaces
+    std::optional<Status> m_outcome;          // the mailbox: the first reason to end, which nothing replaces
     std::vector<StreamSlot> m_openedStreams;  // on their way to the data thread
     bool m_isOpening = true;
     bool m_isReading = false;

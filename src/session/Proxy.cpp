@@ -181,7 +181,14 @@ HRESULT CoProxy::put_DefaultTimeout(long timeout)
 
 HRESULT CoProxy::get_MediaDatabase(IMediaDatabase** database)
 {
-    return ReturnWhileConnected(database, []() -> ComPtr<IMediaDatabase> { throw com::Error(E_NOTIMPL); });
+    return ReturnWhileConnected(database, [this] { return EnsureMediaDatabase(); });
+}
+
+const ComPtr<IiMediaDatabase>& CoProxy::EnsureMediaDatabase()
+{
+    if (!m_mediaDatabase)
+        m_mediaDatabase = CreateMediaDatabase({m_device, m_connector});
+    return m_mediaDatabase;
 }
 
 HRESULT CoProxy::get_VideoInputs(IVideoInputs** inputs)

@@ -5,18 +5,19 @@
 
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Com.h"
+#include "search/IiMediaDatabase.h"
 #include "session/IiAsyncCommand.h"
 #include "session/IiStatus.h"
 
 namespace tarsk {
 
 // What a host application holds for one recorder. It connects once, and fires its events on the thread that created it.
-class CoProxy
-    : public com::Object<IOpenDeviceConnect, com::Dual<IDeviceProxy>, com::Dual<IVelmoraControl>, com::Events<_IDeviceProxyEvents, _IVelmoraEvents>, com::ClassInfo>,
-      public CThreadHook,
-      private _IiConnectorEvents,
-      private _IiStatusEvents,
-      private _IiSearchEventLogEvents {
+class CoProxy : public com::Object<IOpenDeviceConnect, com::Dual<IDeviceProxy>, com::Dual<IVelmoraControl>,
+                                   com::Events<_IDeviceProxyEvents, _IVelmoraEvents>, com::ClassInfo>,
+                public CThreadHook,
+                private _IiConnectorEvents,
+                private _IiStatusEvents,
+                private _IiSearchEventLogEvents {
 public:
     CoProxy();
 
@@ -80,6 +81,7 @@ private:
 
     ConnectResultEnum OpenSession(std::string url);
     void CloseSession() noexcept;
+    const ComPtr<IiMediaDatabase>& EnsureMediaDatabase();
     ConnectResultEnum LastResult() const;
     ConnectResultEnum Settled(ConnectResultEnum state) const;
     std::shared_ptr<IiConnector> ExchangeConnector(std::shared_ptr<IiConnector> connector) noexcept;
@@ -115,6 +117,7 @@ private:
     std::shared_ptr<IiAsyncCommand> m_asyncCommand;
     std::shared_ptr<IiStatus> m_status;
     ComPtr<IiSearchEventLogWorker> m_eventLogSearch;
+    ComPtr<IiMediaDatabase> m_mediaDatabase;  // from its first use on, also after a disconnect
 
     // What the workers have reported. They do not take the device lock.
     CCriticalSection m_reportLock;

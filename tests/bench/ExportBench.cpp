@@ -29,7 +29,8 @@ double MeasureFloor(const std::string& url)
     const std::string start = "2024-03-01%2010:00:00";
     std::list<BareConnection> streams, orders;
     for (int channel = 0; channel < kChannels; ++channel) {
-        streams.emplace_back(url, "cgi-bin/playBack.cgi?action=getStream&export=true&channel=" + std::to_string(channel));
+        streams.emplace_back(url,
+                             "cgi-bin/playBack.cgi?action=getStream&export=true&channel=" + std::to_string(channel));
         orders.emplace_back(url, "cgi-bin/playBack.cgi?action=control&cmd=play&export=true&seekTime=" + start +
                                      "&streamId=" + std::to_string(channel + 1));
     }
@@ -103,9 +104,9 @@ void Run()
 
     const auto median = [](const std::vector<double>& values) { return Percentile(values, 0.5); };
     ReportRatio({"export: 16 channels, unpaced", "MB/s", median(speeds), median(floors)}, Bound::AtLeast, 0.2);
-    ReportRatio({"export: peak memory, ten times the length", "MB", std::ranges::max(longPeaks),
-                 std::ranges::max(shortPeaks)},
-                Bound::AtMost, 1.1);
+    ReportRatio(
+        {"export: peak memory, ten times the length", "MB", std::ranges::max(longPeaks), std::ranges::max(shortPeaks)},
+        Bound::AtMost, 1.1);
     ReportFigure("export: until 16 channels flow", "s", median(openings), Bound::AtMost, 1);
 }
 

@@ -7,11 +7,10 @@ using namespace testing;
 
 class Estimation : public ExportTest {
 protected:
-    // The events other than the progress on the way, once no more can come.
+    // The events other than the progress on the way.
     std::vector<std::pair<DISPID, int64_t>> LastEvents()
     {
-        m_writer.Reset();
-        m_proxy.Reset();
+        PumpPending();
         std::erase_if(m_events, [](auto event) { return event.first == kEstimationProgress && event.second < 100; });
         return m_events;
     }

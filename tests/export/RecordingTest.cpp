@@ -50,11 +50,11 @@ TEST_F(Recording, AsksForEachChannelInTurnAndInRecorderTime)
     ASSERT_EQ(Record(), awsCompleted);
 
     const auto getStream = [](const std::string& channel, const std::string& transaction) {
-        return AllOf(Field(&sim::Request::text, HasSubstr("\r\nConnection: Keep-Alive\r\n")),
-                     Field(&sim::Request::path,
-                           "cgi-bin/playBack.cgi?action=getStream&channel=" + channel +
-                               "&subtype=0&startTime=2024-03-01%2011:00:00&endTime=2024-03-01%2011:00:02" +
-                               "&transactionId=" + transaction + "&export=true&pause=true&sessionId=42"));
+        return AllOf(
+            Field(&sim::Request::text, HasSubstr("\r\nConnection: Keep-Alive\r\n")),
+            Field(&sim::Request::path, "cgi-bin/playBack.cgi?action=getStream&channel=" + channel +
+                                           "&subtype=0&startTime=2024-03-01%2011:00:00&endTime=2024-03-01%2011:00:02" +
+                                           "&transactionId=" + transaction + "&export=true&pause=true&sessionId=42"));
     };
     const auto play = [](const std::string& stream, const std::string& transaction) {
         return Field(&sim::Request::path, "cgi-bin/playBack.cgi?action=control&streamId=" + stream +

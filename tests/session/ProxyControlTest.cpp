@@ -54,10 +54,10 @@ TEST_F(ProxyControl, NeedsAConnection)
     com::Bstr url;
     ComPtr<IArchiveWriter> writer;
     for (const auto& control : {m_control, Create<IVelmoraControl>(L"QOR.Morvane.DeviceProxy")}) {
-        EXPECT_THAT((std::array{control->get_UserRights(&number), control->get_DVRTimeUtc(&time),
-                                control->get_HddInfo(&disks), control->GetEventLogList(kFrom, kTo),
-                                control->GetArchiveWriter(writer.Put())}),
-                    Each(E_UNEXPECTED));
+        EXPECT_THAT(
+            (std::array{control->get_UserRights(&number), control->get_DVRTimeUtc(&time), control->get_HddInfo(&disks),
+                        control->GetEventLogList(kFrom, kTo), control->GetArchiveWriter(writer.Put())}),
+            Each(E_UNEXPECTED));
         EXPECT_EQ(control->GetArchiveWriter(nullptr), E_POINTER);
         EXPECT_OK(control->AbortEventLogList());
         EXPECT_FALSE(Get(control, &IVelmoraControl::GetKestrStatus));
