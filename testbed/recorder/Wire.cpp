@@ -121,10 +121,11 @@ std::optional<steady_clock::time_point> SentAt(std::string_view bytes)
     // Only an audio packet can follow a frame's stamp, so the search stays near the end.
     constexpr size_t kReach = 512;
     bytes.remove_prefix(bytes.size() - std::min(bytes.size(), kReach));
-    const size_t start = bytes.rfind(kStampStart);
+    const auto mark = kStampStart.substr(4);  // in a stream item, a length has replaced the start code
+    const size_t start = bytes.rfind(mark);
     steady_clock::rep ticks = 0;
     const char* end = bytes.data() + bytes.size();
-    if (start == bytes.npos || std::from_chars(bytes.data() + start + kStampStart.size(), end, ticks).ptr == end)
+    if (start == bytes.npos || std::from_chars(bytes.data() + start + mark.size(), end, ticks).ptr == end)
         return std::nullopt;
     return steady_clock::time_point(steady_clock::duration(ticks));
 }
