@@ -162,7 +162,8 @@ void Run()
     ReportAtMost(paced.Measure("live, paced: frames lost", "", &Tally::lostFrames, 1), 0);
     ReportRatio(paced.Measure("live, paced: CPU", "%", load), Bound::AtMost, 2);
     ReportExcess(paced.Measure("live, paced: delay, 99th percentile", "ms", delay), 2);
-    ReportAtMost(paced.Measure("live, paced: memory growth in 2000 frames", "MB", &Tally::memoryGrowth), 0.25);
+    // A leak shows in every round; a receive buffer that grows once does not.
+    ReportAtMost(paced.Measure("live, paced: memory growth in 2000 frames", "MB", &Tally::memoryGrowth, 0), 0.25);
 
     const Rounds unpaced("--frame-size 65536 --unpaced", 3, 2s);
     const auto rate = [](const Tally& tally) { return tally.megabytes / tally.seconds; };
