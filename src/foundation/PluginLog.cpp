@@ -40,21 +40,21 @@ std::string_view MethodName(std::string_view signature)
 }
 
 // Returns the length of the line, which is not terminated.
-size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const std::source_location& where,
-                  const char* format, va_list arguments)
+size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const LogSite& where, const char* format,
+                  va_list arguments)
 {
     constexpr size_t kRoom = kMaxLineSize - 2;
     const auto written = [](int wanted, size_t room) { return std::min<size_t>(std::max(wanted, 0), room); };
 
     SYSTEMTIME now;
     GetSystemTime(&now);
-    const std::string_view source = SourceName(where.file_name());
-    const std::string_view method = MethodName(where.function_name());
+    const std::string_view source = SourceName(where.file);
+    const std::string_view method = MethodName(where.function);
     const size_t header = written(
         std::snprintf(line.data(), kRoom + 1, "%s: [%04d-%02d-%02d %02d:%02d:%02d.%03d], [%.*s], [%.*s], [%u]\t",
                       kLabels[static_cast<size_t>(level) - 1], now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                       now.wSecond, now.wMilliseconds, static_cast<int>(source.size()), source.data(),
-                      static_cast<int>(method.size()), method.data(), where.line()),
+                      static_cast<int>(method.size()), method.data(), where.line),
         kRoom);
     const size_t message =
         written(std::vsnprintf(&line[header], kRoom - header + 1, format, arguments), kRoom - header);
@@ -138,7 +138,7 @@ void DestroyPluginLog() noexcept
     g_log.reset();
 }
 
-void WriteLog(LogLevel level, const std::source_location& where, const char* format, ...) noexcept
+void WriteLog(LogLevel level, const LogSite& where, const char* format, ...) noexcept
 {
     if (!g_isOpen || level < LogLevel::Operate || level > LogLevel::Debug)
         return;

@@ -49,7 +49,7 @@ bool IsTraced(unsigned level) noexcept
     return channel && channel->Admits(level);
 }
 
-void WriteTrace(const char* category, const std::source_location& where, const char* format, ...) noexcept
+void WriteTrace(const char* category, const LogSite& where, const char* format, ...) noexcept
 {
     if (!IsDebuggerPresent())
         return;
@@ -64,8 +64,8 @@ void WriteTrace(const char* category, const std::source_location& where, const c
 
     com::Guard([&] {
         const DWORD thread = GetCurrentThreadId();
-        OutputDebugStringA(Format("%s [%s] Thread %lu (%04lx): %s\n", where.function_name(),
-                                  category ? category : "Trace", thread, thread, message.data())
+        OutputDebugStringA(Format("%s [%s] Thread %lu (%04lx): %s\n", where.function, category ? category : "Trace",
+                                  thread, thread, message.data())
                                .c_str());
     });
     SetLastError(lastError);

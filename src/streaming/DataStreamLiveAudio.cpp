@@ -14,27 +14,32 @@ public:
 
     HRESULT get_Encoder(long* encoder) override
     {
-        return Logged(CDataStream::get_Encoder(encoder), "encoder", encoder);
+        return Logged(TARSK_LOG_SITE, CDataStream::get_Encoder(encoder), "encoder", encoder);
     }
     HRESULT put_Encoder(long encoder) override
     {
-        return Logged(CDataStream::put_Encoder(encoder), "encoder", &encoder);
+        return Logged(TARSK_LOG_SITE, CDataStream::put_Encoder(encoder), "encoder", &encoder);
     }
     HRESULT get_Coding(CodingEnum* coding) override
     {
-        return Logged(CDataStream::get_Coding(coding), "coding", coding);
+        return Logged(TARSK_LOG_SITE, CDataStream::get_Coding(coding), "coding", coding);
     }
     HRESULT put_Coding(CodingEnum coding) override
     {
-        return Logged(CDataStream::put_Coding(coding), "coding", &coding);
+        return Logged(TARSK_LOG_SITE, CDataStream::put_Coding(coding), "coding", &coding);
     }
-    HRESULT get_Volume(long* volume) override { return Logged(CDataStream::get_Volume(volume), "volume", volume); }
-    HRESULT put_Volume(long volume) override { return Logged(CDataStream::put_Volume(volume), "volume", &volume); }
+    HRESULT get_Volume(long* volume) override
+    {
+        return Logged(TARSK_LOG_SITE, CDataStream::get_Volume(volume), "volume", volume);
+    }
+    HRESULT put_Volume(long volume) override
+    {
+        return Logged(TARSK_LOG_SITE, CDataStream::put_Volume(volume), "volume", &volume);
+    }
 
 private:
     template <class Value>
-    static HRESULT Logged(HRESULT result, const char* name, const Value* value,
-                          const std::source_location& where = std::source_location::current()) noexcept
+    static HRESULT Logged(const LogSite& where, HRESULT result, const char* name, const Value* value) noexcept
     {
         if (SUCCEEDED(result))
             WriteLog(LogLevel::Operate, where, "%s=%d.", name, static_cast<int>(*value));
