@@ -103,12 +103,17 @@ Tally MeasurePlugin(const ComPtr<IDeviceProxy>& proxy, std::chrono::milliseconds
     std::this_thread::sleep_for(warmUp);
 
     const double lostEarly = audience->Take().lostFrames;
-    const double memory = MemoryMegabytes(), start = WallSeconds(), cpu = CpuSeconds();
-    std::this_thread::sleep_for(time);
+    const double start = WallSeconds(), cpu = CpuSeconds();
+    std::vector<double> growth;
+    for (auto waited = 0s; waited < time; ++waited) {
+        const double before = MemoryMegabytes();
+        std::this_thread::sleep_for(1s);
+        growth.push_back(MemoryMegabytes() - before);
+    }
     Tally tally = audience->Take();
     tally.seconds = WallSeconds() - start;
     tally.cpuSeconds = CpuSeconds() - cpu;
-    tally.memoryGrowth = MemoryMegabytes() - memory;
+    tally.memoryGrowth = Percentile(growth, 0.5);  // a leak is steady; a receive buffer grows once
     tally.lostFrames += lostEarly;
 
     for (const auto& stream : streams)
@@ -162,8 +167,7 @@ void Run()
     ReportAtMost(paced.Measure("live, paced: frames lost", "", &Tally::lostFrames, 1), 0);
     ReportRatio(paced.Measure("live, paced: CPU", "%", load), Bound::AtMost, 2);
     ReportExcess(paced.Measure("live, paced: delay, 99th percentile", "ms", delay), 2);
-    // A leak shows in every round; a receive buffer that grows once does not.
-    ReportAtMost(paced.Measure("live, paced: memory growth in 2000 frames", "MB", &Tally::memoryGrowth, 0), 0.25);
+    ReportAtMost(paced.Measure("live, paced: memory growth", "MB/s", &Tally::memoryGrowth), 0.01);
 
     const Rounds unpaced("--frame-size 65536 --unpaced", 3, 2s);
     const auto rate = [](const Tally& tally) { return tally.megabytes / tally.seconds; };
