@@ -13,7 +13,7 @@ bool g_hasMissed = false;
 
 void PrintFigure(std::string_view name, std::string_view unit, double figure)
 {
-    std::printf("%-46s %9.2f %-6s", std::string(name).c_str(), figure, std::string(unit).c_str());
+    std::printf("%-50s %9.2f %-6s", std::string(name).c_str(), figure, std::string(unit).c_str());
 }
 
 void Judge(double value, Bound bound, double target)

@@ -1,0 +1,99 @@
+#include "bench/Audience.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "client/Media.h"
+#include "foundation/Sync.h"
+#include "recorder/Wire.h"
+
+namespace bench {
+
+void Tally::Add(std::string_view bytes)
+{
+    megabytes += static_cast<double>(bytes.size()) / 1e6;
+    if (const auto sent = sim::SentAt(bytes))
+        delays.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *sent).count());
+}
+
+class Audience::Counter {
+public:
+    size_t AddChannel()
+    {
+        m_lastTimes.push_back(0);
+        return m_lastTimes.size() - 1;
+    }
+
+    void OnFrame(size_t channel, IStreamItem& item)
+    {
+        constexpr double kFramesPerDay = 25 * 86'400;
+        DATE time = 0;
+        item.get_DeviceTime(&time);
+        tarsk::CScopedLock lock(m_lock);
+        m_tally.Add(PayloadOf(item));
+        ++m_tally.frames;
+        if (const DATE last = std::exchange(m_lastTimes.at(channel), time); last != 0)
+            m_tally.lostFrames += std::abs(std::round((time - last) * kFramesPerDay) - 1);
+    }
+
+    Tally Take()
+    {
+        tarsk::CScopedLock lock(m_lock);
+        if (std::ranges::count(m_lastTimes, 0) > 0)
+            throw std::runtime_error("A channel has delivered nothing.");
+        return std::exchange(m_tally, {});
+    }
+
+private:
+    tarsk::CCriticalSection m_lock;
+    Tally m_tally;
+    std::vector<DATE> m_lastTimes;
+};
+
+Audience::Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies) : m_counter(std::make_shared<Counter>())
+{
+    for (const ComPtr<IDeviceProxy>& proxy : proxies) {
+        for (const auto& input : Items(Get(proxy, &IDeviceProxy::get_VideoInputs))) {
+            const auto source = SourceOf(Get(input, &IVideoInput::get_Stream));
+            const auto count = [counter = m_counter, channel = m_counter->AddChannel()](IUnknown&, IStreamItem& item) {
+                counter->OnFrame(channel, item);
+            };
+            m_connections.push_back(ListenToItems(m_streams.emplace_back(LiveStreamOf(source)), count));
+            m_connections.push_back(ListenToItems(m_streams.emplace_back(LiveStreamOf(source, kLiveMetadata)),
+                                                  [](IUnknown&, IStreamItem&) {}));
+        }
+    }
+    for (const auto& stream : m_streams)
+        com::Check(stream->StartStreaming());
+}
+
+Audience::~Audience()
+{
+    for (const auto& stream : m_streams)
+        stream->StopStreaming();
+}
+
+Tally Audience::Watch(std::chrono::seconds warmUp, std::chrono::seconds time)
+{
+    std::this_thread::sleep_for(warmUp);
+    const double lostEarly = m_counter->Take().lostFrames;
+
+    const double start = WallSeconds(), cpu = CpuSeconds();
+    const double memory = MemoryMegabytes();
+    std::vector<double> growth;
+    for (auto waited = 0s; waited < time; ++waited) {
+        const double before = MemoryMegabytes();
+        std::this_thread::sleep_for(1s);
+        growth.push_back(MemoryMegabytes() - before);
+    }
+    Tally tally = m_counter->Take();
+    tally.seconds = WallSeconds() - start;
+    tally.cpuSeconds = CpuSeconds() - cpu;
+    tally.memoryGrowth = Percentile(growth, 0.5);  // a leak is steady; a receive buffer grows once
+    tally.memoryGained = MemoryMegabytes() - memory;
+    tally.lostFrames += lostEarly;
+    return tally;
+}
+
+}  // namespace bench

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "bench/Bench.h"
+
+namespace bench {
+
+// What arrived in one stretch of time.
+struct Tally {
+    void Add(std::string_view bytes);
+
+    double megabytes = 0;
+    std::vector<double> delays;  // in milliseconds, of the frames that the simulator has stamped
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double frames = 0;
+    double lostFrames = 0;    // between those that came
+    double memoryGrowth = 0;  // MB in a typical second
+    double memoryGained = 0;  // MB in all
+};
+
+// Receives the live video and metadata of every input of these devices, for as long as it exists.
+class Audience {
+public:
+    explicit Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies);
+    ~Audience();
+
+    // Throws when a channel has delivered nothing by the end of the warm-up.
+    Tally Watch(std::chrono::seconds warmUp, std::chrono::seconds time);
+
+private:
+    class Counter;
+
+    std::shared_ptr<Counter> m_counter;  // a sink may still be running when its stream has been stopped
+    std::vector<ComPtr<IOpenLiveStream2>> m_streams;
+    std::vector<Connection> m_connections;
+};
+
+}  // namespace bench
