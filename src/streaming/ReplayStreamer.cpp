@@ -37,7 +37,7 @@ public:
     void RemoveStream(ReplayStreamHandle handle) noexcept override;
     void MoveTo(ReplayStreamHandle handle, uint64_t hostTransactionId, DATE gotoTime) override;
     void SetStreamReplayRate(ReplayStreamHandle handle, int32_t rate) override;
-    void SetStreamLMRAIframeMode(ReplayStreamHandle handle, bool wantsKeyFramesOnly) override;
+    void SetStreamLMRAIframeMode(bool wantsKeyFramesOnly) override;
     void CompleteStreamParameters() override;
     void SetRequestTime(uint64_t hostTransactionId, DATE time) override;
     void SetLastDeliveredTime(uint64_t hostTransactionId, DATE time) override;
@@ -156,7 +156,7 @@ void CReplayStreamer::SetStreamReplayRate(ReplayStreamHandle handle, int32_t rat
 }
 
 // No request can ask the recorder for key frames only.
-void CReplayStreamer::SetStreamLMRAIframeMode(ReplayStreamHandle, bool wantsKeyFramesOnly)
+void CReplayStreamer::SetStreamLMRAIframeMode(bool wantsKeyFramesOnly)
 {
     LOG_DEBUG("LMRA wants I frames? %d.", wantsKeyFramesOnly);
 }
