@@ -4,16 +4,19 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 #include "foundation/Log.h"
 #include "foundation/Secrets.h"
 #include "foundation/Sync.h"
+#include "foundation/SystemTime.h"
 
 namespace tarsk {
 namespace {
 
 constexpr size_t kMaxLineSize = 10240;  // with the newline and a terminating zero
+constexpr uint32_t kMaxNamesTried = 60;
 constexpr std::array kLabels = {"[Operate]", "[Error]  ", "[Warning]", "[Debug]  "};
 
 CCriticalSection g_lock;
@@ -64,6 +67,21 @@ size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const LogS
     return length + 1;
 }
 
+// Two processes in one file would overwrite each other's lines, so the later one takes the next second's name.
+UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now)
+{
+    for (uint32_t second = now; second < now + kMaxNamesTried; ++second) {
+        const SYSTEMTIME time = DateToSystemTime(TimeTToDate(second));
+        const std::string path = Format("%sPlugin_logfile_%04d-%02d-%02d_%02d-%02d-%02d.log", directory.c_str(),
+                                        time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
+        UniqueKernelHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file || GetLastError() != ERROR_SHARING_VIOLATION)
+            return file;
+    }
+    return {};
+}
+
 }  // namespace
 
 void PluginLog::Append(std::string_view line)
@@ -87,20 +105,17 @@ void PluginLog::OpenNewLogFile()
         return;
     }
 
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    std::string path = Format("%sPlugin_logfile_%04d-%02d-%02d_%02d-%02d-%02d.log", m_settings.directory.c_str(),
-                              now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     // Within one second the name stays the same, and counting that file again would delete older ones for nothing.
-    if (m_file && path == m_path)
+    const auto now = static_cast<uint32_t>(std::time(nullptr));
+    if (m_file && now == m_openedAt)
         return;
 
     for (; m_fileCount >= m_settings.maxFiles; --m_fileCount)
         DeleteOldestLogFile();
 
-    m_path = std::move(path);
-    m_file = UniqueKernelHandle(CreateFileA(m_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_file.Reset();
+    m_file = OpenForAppending(m_settings.directory, now);
+    m_openedAt = now;
     if (!m_file)
         return;
     LARGE_INTEGER size{};

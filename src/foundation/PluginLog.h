@@ -27,8 +27,8 @@ private:
     void DeleteOldestLogFile() const;
 
     LogSettings m_settings;
-    std::string m_path;
     UniqueKernelHandle m_file;
+    uint32_t m_openedAt = 0;  // seconds since 1970
     uint64_t m_fileSize = 0;
     unsigned m_fileCount = 0;
 };

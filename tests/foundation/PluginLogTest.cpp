@@ -77,6 +77,14 @@ TEST_F(Log, RotatesBeyondItsSizeAndDeletesTheOldestFile)
     EXPECT_THAT(FileSizes(), ElementsAre(3, 8));
 }
 
+TEST_F(Log, LeavesAFileToTheLogThatIsWritingIt)
+{
+    PluginLog first({m_folder}), second({m_folder});
+    first.Append("1");
+    second.Append("12");
+    EXPECT_THAT(FileSizes(), ElementsAre(1, 2));
+}
+
 TEST_F(Log, DropsLinesWithoutAFolderOrWithoutSpace)
 {
     PluginLog({.directory = m_folder + "missing\\"}).Append("line");
