@@ -1,0 +1,34 @@
+#include <thread>
+
+#include "foundation/Sync.h"
+#include "support/Footprint.h"
+#include "support/PluginTest.h"
+
+namespace tarsk::test {
+namespace {
+
+// The other tests of this folder can find a leak only if this holds on the system that they run on.
+TEST(Footprint, NoticesAHandleAThreadAndAnObject)
+{
+    const com::Apartment apartment(COINIT_APARTMENTTHREADED);
+    MakeTime(0);
+    PumpFor(10ms);
+    const Footprint start;
+    {
+        const CEvent handle;
+        EXPECT_FALSE(start.IsRestored(0ms));
+    }
+    {
+        const auto object = MakeTime(0);
+        EXPECT_FALSE(start.IsRestored(0ms));
+    }
+    EXPECT_TRUE(start.IsRestored());
+
+    CEvent end;
+    const std::jthread thread([&] { end.Wait(); });
+    EXPECT_GT(Footprint().Threads(), start.Threads());
+    end.Set();
+}
+
+}  // namespace
+}  // namespace tarsk::test
