@@ -10,6 +10,23 @@ namespace {
 
 constexpr uint8_t kAudioCodingALaw = 8;
 
+// The host copies what it is given, so the array only points to the group: a fresh one of that size would cost more,
+// in page faults, than all the rest of the export.
+HRESULT SetPayloadData(ILmraMediaFileSample& sample, std::span<const uint8_t> bytes)
+{
+    UniqueHandle<SAFEARRAY*, SafeArrayDestroyDescriptor> array;
+    if (const HRESULT result = SafeArrayAllocDescriptorEx(VT_UI1, 1, array.Put()); FAILED(result))
+        return result;
+
+    SAFEARRAY& view = *array.Get();
+    view.cbElements = 1;
+    view.rgsabound[0] = {.cElements = static_cast<ULONG>(bytes.size()), .lLbound = 0};
+    view.pvData = const_cast<uint8_t*>(bytes.data());
+    const HRESULT result = sample.SetPayloadData(&view);
+    view.pvData = nullptr;
+    return result;
+}
+
 }  // namespace
 
 CRecordingStream::CRecordingStream(uint8_t channel, ComPtr<ILmraMediaFileWriter> writer,
@@ -97,7 +114,7 @@ HRESULT CRecordingStream::MakeMediaFileSample()
         LOG_ERROR("LmraMediaFileSample/SetFlags failed.");
 
     if (SUCCEEDED(result))
-        result = sample->SetPayloadData(com::SafeArray(m_group.Bytes()).Get());
+        result = SetPayloadData(*sample, m_group.Bytes());
     if (FAILED(result))
         LOG_ERROR("LmraMediaFileSample/SetPayloadData failed.");
 

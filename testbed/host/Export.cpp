@@ -62,8 +62,15 @@ private:
     VARIANT_BOOL m_hasVideo = VARIANT_FALSE;
 };
 
+// A sample leaves its buffer to the next one, for fresh memory is dear.
+CCriticalSection g_spareLock;
+std::vector<uint8_t> g_spare;
+
 class Sample : public com::Object<com::Dual<ILmraMediaFileSample>> {
 public:
+    Sample() { SwapWithSpare(); }
+    ~Sample() override { SwapWithSpare(); }
+
     HRESULT GetTimestamp(ULONGLONG* timestamp) override { return com::Return(timestamp, m_timestamp); }
     HRESULT SetTimestamp(ULONGLONG timestamp) override { return StoreObserved(__func__, m_timestamp, timestamp); }
 
@@ -78,20 +85,36 @@ public:
         return StoreObserved(__func__, m_flags, std::tuple(flags, isKey, isComplete));
     }
 
-    HRESULT GetPayloadData(SAFEARRAY** data) override { return SafeArrayCopy(m_payload.Get(), data); }
+    HRESULT GetPayloadData(SAFEARRAY** data) override
+    {
+        return data ? com::Guard([&] { *data = com::SafeArray(m_payload).Detach(); }) : E_POINTER;
+    }
 
     HRESULT SetPayloadData(SAFEARRAY* data) override
     {
-        return Observed(__func__, [&] { com::Check(SafeArrayCopy(data, m_payload.Put())); });
+        return Observed(__func__, [&] {
+            VARTYPE type = VT_EMPTY;
+            com::Check(SafeArrayGetVartype(data, &type));
+            Require(type == VT_UI1 && data->cDims == 1 && data->rgsabound[0].lLbound == 0, E_INVALIDARG);
+            const auto* const bytes = static_cast<const uint8_t*>(data->pvData);
+            m_payload.assign(bytes, bytes + size_t{data->rgsabound[0].cElements} * data->cbElements);
+        });
     }
 
     uint64_t Timestamp() const { return m_timestamp; }
-    std::span<const uint8_t> Payload() const { return m_payload.Elements<uint8_t>(); }
+    std::span<const uint8_t> Payload() const { return m_payload; }
 
 private:
+    void SwapWithSpare() noexcept
+    {
+        CScopedLock lock(g_spareLock);
+        m_payload.clear();
+        m_payload.swap(g_spare);
+    }
+
     ULONGLONG m_timestamp = 0;
     std::tuple<ULONG, VARIANT_BOOL, VARIANT_BOOL> m_flags;
-    com::SafeArray m_payload;
+    std::vector<uint8_t> m_payload;
 };
 
 // The maximum size is in bytes, and holds when it is positive. A file takes one sample in any case.

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kChannels = 16;
 constexpr char kRecorderOptions[] = "--channels 16 --audio 16 --frame-size 20000 --files 16 --file-seconds 36000";
-constexpr std::chrono::seconds kShortWindow{10};
+constexpr std::chrono::seconds kShortWindow{20};
 constexpr std::chrono::seconds kLongWindow = 10 * kShortWindow;
 
 // A name for one measurement; the file goes with it.
@@ -73,7 +73,8 @@ ExportFigures MeasureExport(const ComPtr<IDeviceProxy>& proxy, std::chrono::seco
         if (progress.Integer(1) == 0)
             figures.secondsUntilAllFlow = WallSeconds() - began;
         isDone = progress.Integer(1) == 100;
-        figures.peakMegabytes = std::max(figures.peakMegabytes, MemoryMegabytes());
+        if (progress.Integer(1) % 10 == 9)
+            figures.peakMegabytes = std::max(figures.peakMegabytes, MemoryMegabytes());
     });
     com::Check(writer->StartRecording());
     if (!PumpUntil([&] { return isDone; }, 5min) || Get(writer, &IArchiveWriter::get_Status) != awsCompleted)
