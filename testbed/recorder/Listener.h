@@ -21,10 +21,11 @@ public:
 
 private:
     std::unique_ptr<Socket> Bind(uint16_t port) const;
+    void AcceptAll() const;
 
     const std::string m_address;
     const std::function<void(SOCKET)> m_accepted;
-    Signal m_signal;
+    std::unique_ptr<Socket> m_bell;  // a datagram to it wakes the thread
     std::unique_ptr<Socket> m_socket;
     const uint16_t m_port;
     std::atomic<bool> m_listening = false;
