@@ -26,7 +26,7 @@ void ReceiveBuffer::Consume(size_t count) noexcept
 std::span<uint8_t> ReceiveBuffer::MakeRoom()
 {
     const size_t size = m_end - m_begin;
-    const bool wasFilled = m_end == m_capacity;
+    const bool wasFilled = m_end == m_capacity && m_lastRead >= m_capacity / 2;  // not just its last corner
     const bool isTight = m_capacity - m_end < m_capacity / 4;
 
     if ((wasFilled && m_capacity < kLargeRead) || (isTight && size > m_capacity / 2))
@@ -39,6 +39,7 @@ std::span<uint8_t> ReceiveBuffer::MakeRoom()
 void ReceiveBuffer::Commit(size_t count) noexcept
 {
     m_end += count;
+    m_lastRead = count;
 }
 
 void ReceiveBuffer::Reallocate(size_t capacity)

@@ -29,6 +29,7 @@ private:
     size_t m_capacity = 0;
     size_t m_begin = 0;
     size_t m_end = 0;
+    size_t m_lastRead = 0;
 };
 
 }  // namespace tarsk
