@@ -84,7 +84,7 @@ private:
     const std::shared_ptr<IiConnector> m_connector;
     const ComPtr<IiMediaDatabase> m_mediaDatabase;
 
-    // The last in the order of locks: nothing else is locked or called under it.
+    // The last in the order of locks; no listener, host object or request is called under it.
     CCriticalSection m_lock;
     CCondition m_changed;
     ArchiveSettings m_settings;
@@ -108,8 +108,8 @@ private:
     // The control thread's, and the data thread's while m_isReading.
     ComPtr<ILmraMediaFileWriter> m_writer;
     std::map<uint8_t, CRecordingStream> m_tracks;
-    bool m_ownsFiles = false;
-    bool m_hasReceived = false;
+    bool m_ownsFiles = false;    // the host's writer was initialised
+    bool m_hasReceived = false;  // any audio or video packet, usable or not
     bool m_areFilesSound = true;
     Instant m_windowStart;
     Instant m_windowEnd;

@@ -17,6 +17,7 @@ constexpr int kLastProgress = 99;
 
 }  // namespace
 
+// A failed write spoils the files also when a cancel came first, so it is noted apart from the outcome.
 void CArchiveWriter::DataThread()
 {
     m_areFilesSound = false;
