@@ -17,7 +17,7 @@ public:
 
     HRESULT get_Count(long* count) override;
     HRESULT get_Item(long index, VARIANT* value) override;
-    HRESULT get__NewEnum(IUnknown** enumerator) override;  // NOLINT(bugprone-reserved-identifier)
+    HRESULT get__NewEnum(IUnknown** enumerator) override;
 
 private:
     std::shared_ptr<IiProxyData> m_owner;

@@ -120,7 +120,7 @@ void CThreadHook::Attach(DWORD threadId)
 
 HRESULT CThreadHook::Post(com::ObjectRoot& target, UINT message, std::function<void()> handler)
 {
-    auto packet = std::make_unique<HookPacket>(nullptr, std::move(handler));
+    auto packet = std::make_unique<HookPacket>(HookPacket{.handler = std::move(handler)});
     if (!m_hook || !target.TryAddRef())
         return E_FAIL;
     packet->target.reset(&target);
