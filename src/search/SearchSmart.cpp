@@ -134,8 +134,12 @@ bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t ch
             return false;
         SearchReplyReader reader(*reply);
         const FoundBlock* page = reader.NextBlock();
-        if (!page)
+        if (!page) {
+            // Anything but "Error" in the place of a page may have been one.
+            if (reader.End() == ReplyEnd::Broken)
+                finder.run->Fail();
             break;
+        }
 
         for (const FoundItem& file : page->items) {
             if (!file.start || !file.end)

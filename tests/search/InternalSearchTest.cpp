@@ -1,0 +1,154 @@
+// The searches as the archive writer and the device proxy use them.
+#include <mutex>
+
+#include "search/IiMediaDatabase.h"
+#include "search/SearchTest.h"
+
+namespace tarsk::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::SizeIs;
+
+// Writes down each call as a text.
+class Listener final : public _IiSearchDataSizeEvents, public _IiSearchEventLogEvents {
+public:
+    std::vector<std::string> WaitFor(const std::string& last)
+    {
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::lock_guard lock(m_mutex);
+            return !m_calls.empty() && m_calls.back() == last;
+        }));
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_calls, {});
+    }
+
+    DATE LastTime() const { return m_lastTime; }
+
+private:
+    void OnDataSize(uint32_t percent, uint64_t kilobytes) override
+    {
+        Add(std::to_string(percent) + "% " + std::to_string(kilobytes));
+    }
+
+    void OnDataSizeComplete(bool hasSucceeded) override { Add(hasSucceeded ? "success" : "failure"); }
+
+    void OnEventLogItem(const EventLogItem& item) override
+    {
+        if (!item.isEnd)
+            m_lastTime = item.time;
+        Add(item.isEnd ? "end" : '#' + std::to_string(item.param1) + ' ' + std::to_string(item.type));
+    }
+
+    void Add(std::string call)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls.push_back(std::move(call));
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+    std::atomic<DATE> m_lastTime = 0;
+};
+
+class InternalSearch : public SearchTest {
+protected:
+    // The library and this program come from one compiler, so its objects can be seen from inside.
+    IiMediaDatabase& Inside() { return dynamic_cast<IiMediaDatabase&>(*Database()); }
+
+    ComPtr<IiSearchEventLogWorker> StartLog(SearchTypeEnum type, DATE start, DATE end)
+    {
+        auto search = Inside().CreateEventLogSearch(type);
+        search->SetupSearch(start, end);
+        search->AddSink(&m_listener);
+        search->StartSearch();
+        return search;
+    }
+
+    static bool IsComplete(const ComPtr<IiSearchEventLogWorker>& search)
+    {
+        return Get(search, &ISearchSession::get_IsComplete);
+    }
+
+    Listener m_listener;
+};
+
+TEST_F(InternalSearch, DataSizeListenerLearnsWholeSizesAndTheOutcome)
+{
+    SetRecordings({Recorded(0, 0, 10, "VideoCommon", 4'000'000'000), Recorded(0, 10, 20, "VideoCommon", 4'000'000'000),
+                   Recorded(1, 0, 10, "VideoCommon"), Recorded(3, 110, 130, "VideoCommon")});
+    const auto search = Inside().CreateDataSizeSearch();
+    search->SetupSearch(At(0), At(120), 0xF9);
+    search->AddSink(&m_listener);
+
+    search->StartSearch();
+    EXPECT_THAT(m_listener.WaitFor("success"), ElementsAre("50% 8000000000", "99% 50", "success"));
+
+    const std::string file = "found=1\nitems[0].Channel=0\nitems[0].Length=5\n"
+                             "items[0].StartTime=2024-03-01 11:00:00\nitems[0].EndTime=2024-03-01 11:00:09\n";
+    m_recorder.Inject({.match = "fastFileFind", .bytes = sim::HttpReply(file + "found=0\n")});
+    search->StartSearch();
+    EXPECT_THAT(m_listener.WaitFor("success"), ElementsAre("99% 5", "success"));
+
+    m_recorder.Inject({.match = "fastFileFind", .bytes = sim::HttpReply(file)});
+    search->StartSearch();
+    EXPECT_THAT(m_listener.WaitFor("failure"), SizeIs(1));
+
+    ASSERT_OK(m_proxy->Disconnect());
+    search->StartSearch();
+    EXPECT_THAT(m_listener.WaitFor("failure"), SizeIs(1));
+}
+
+TEST_F(InternalSearch, EventLogIsReadPageByPageAndAFailedRequestIsRepeatedAfterAPause)
+{
+    m_recorder.Change([](sim::Settings& settings) {
+        settings.log.assign(136, {sim::kRecordingsStart, 777});
+        settings.log.front().type = 0;
+        settings.log.push_back({sim::kRecordingsStart + 30s, 1536});
+    });
+    m_recorder.Inject({.match = "doFind", .bytes = "?"});
+    const auto begin = std::chrono::steady_clock::now();
+    const auto search = StartLog(steEventLog, At(0), At(120));
+
+    EXPECT_THAT(m_listener.WaitFor("end"), ElementsAre("#1 8", "#137 42", "end"));
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 900ms);
+    EXPECT_EQ(SecondsOf(m_listener.LastTime()), 30);
+    EXPECT_TRUE(IsComplete(search));
+    const std::string page = "action=doFind&token=1&count=100";
+    EXPECT_THAT(Queries("log.cgi"), ElementsAre("action=stopFind&token=0", "action=startFind" + kWindow, page, page,
+                                                page, "action=stopFind&token=1"));
+}
+
+TEST_F(InternalSearch, EventLogEndsWithItsEndItemWhateverGoesWrong)
+{
+    for (const sim::Fault& fault : {sim::Fault{.match = "startFind", .action = sim::Action::Reset},
+                                    sim::Fault{.match = "doFind", .bytes = sim::HttpReply("Error")},
+                                    sim::Fault{.match = "doFind", .action = sim::Action::Close, .after = 150}}) {
+        m_recorder.Inject(fault);
+        const auto search = StartLog(steEventLog, At(0), At(120));
+        EXPECT_THAT(m_listener.WaitFor("end"), SizeIs(1)) << fault.match;
+        EXPECT_FALSE(IsComplete(search)) << fault.match;
+    }
+
+    ASSERT_OK(m_proxy->Disconnect());
+    StartLog(steEventLog, At(0), At(120));
+    EXPECT_THAT(m_listener.WaitFor("end"), SizeIs(1));
+}
+
+TEST_F(InternalSearch, ContinuousEventLogReportsEachEntryOnceUntilItIsStoppedOrPast)
+{
+    m_recorder.AddLogEntry(1288);
+    const auto search = StartLog(steContinuousEventLog, At(20), sim::OleDate(sim::Utc(2037, 1, 1)));
+    EXPECT_THAT(m_listener.WaitFor("#4 203"), ElementsAre("#3 102", "#4 203"));
+    m_recorder.AddLogEntry(1);
+    EXPECT_THAT(m_listener.WaitFor("#5 9"), SizeIs(1));
+    search->StopSearch();
+    EXPECT_THAT(m_listener.WaitFor("end"), SizeIs(1));
+
+    const auto past = StartLog(steContinuousEventLog, At(0), At(5));
+    EXPECT_THAT(m_listener.WaitFor("end"), ElementsAre("#1 8", "end"));
+    EXPECT_TRUE(IsComplete(past));
+}
+
+}  // namespace
+}  // namespace tarsk::test

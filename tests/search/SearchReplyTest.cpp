@@ -1,0 +1,88 @@
+#include "search/SearchReply.h"
+
+#include <gmock/gmock.h>
+
+#include "foundation/EventTypes.h"
+
+namespace tarsk {
+namespace {
+
+constexpr uint32_t kTenOClock = 1709287200;  // on 2024-03-01
+
+struct Reply {
+    explicit Reply(std::string_view text)
+    {
+        SearchReplyReader reader(text);
+        while (const FoundBlock* block = reader.NextBlock())
+            blocks.push_back(*block);
+        end = reader.End();
+    }
+
+    std::vector<FoundBlock> blocks;
+    ReplyEnd end;
+};
+
+TEST(SearchReply, ReadsTheFieldsOfItemsInAnyOrder)
+{
+    const Reply reply("HTTP/1.1 200 OK\r\n\r\nfound=2\r\n"
+                      "items[1].Channel=3\r\n"
+                      "items[0].StartTime=2024-03-01 10:00:00\r\n"
+                      "items[1].Events=videomotion\n"
+                      "items[0].EndTime=2024-3-1 10:0:5\r\n"
+                      "items[0].Length=5000000000\r\n"
+                      "items[0].Flag[1]=Marker\r\n"
+                      "items[1].Detail.Data=Error, found=7\r\n"
+                      "Finish");
+
+    ASSERT_EQ(reply.blocks.size(), 1u);
+    ASSERT_EQ(reply.blocks[0].items.size(), 2u);
+    const FoundItem& first = reply.blocks[0].items[0];
+    const FoundItem& second = reply.blocks[0].items[1];
+    EXPECT_EQ(first.start, kTenOClock);
+    EXPECT_EQ(first.end, kTenOClock + 5);
+    EXPECT_EQ(first.length, 5'000'000'000);
+    EXPECT_FALSE(first.flags[0]);
+    EXPECT_EQ(first.flags[1].value().bit, kRecordMarker);
+    EXPECT_EQ(second.events.value().bit, kRecordVideoMotion);
+    EXPECT_FALSE(second.events->hasExactCase);
+    EXPECT_EQ(reply.blocks[0].Channel(), 3);
+    EXPECT_EQ(reply.end, ReplyEnd::Finished);
+}
+
+TEST(SearchReply, AnItemHasOnlyReadableValuesOfItsOwnBlock)
+{
+    const Reply reply("found=1\nitems[0].Channel=1\nitems[0].Length=7\nitems[1].Channel=9\n"
+                      "found=0\n"
+                      "found=1\nitems[0].Channel=x\nitems[0].StartTime=2024-13-01 10:00:00\n"
+                      "items[0].EndTime=2024-03-01 10:00:0");
+
+    ASSERT_EQ(reply.blocks.size(), 3u);
+    ASSERT_EQ(reply.blocks[0].items.size(), 1u);
+    EXPECT_EQ(reply.blocks[0].Channel(), 1);
+    EXPECT_FALSE(reply.blocks[1].Channel());
+    const FoundItem& last = reply.blocks[2].items.at(0);
+    EXPECT_FALSE(last.channel || last.length || last.start || last.end);
+}
+
+TEST(SearchReply, EndsAsItsLastWordsSay)
+{
+    const std::string block = "found=1\r\nitems[0].Channel=0\r\n";
+    const std::pair<std::string, ReplyEnd> cases[] = {
+        {block + "Finish\r\n", ReplyEnd::Finished},
+        {block + "found=0\r\n", ReplyEnd::Finished},
+        {block + "Error\r\n", ReplyEnd::Refused},
+        {"Error\r\n", ReplyEnd::Refused},
+        {"", ReplyEnd::Broken},
+        {block, ReplyEnd::Broken},
+        {"Finish\r\n" + block, ReplyEnd::Broken},
+        {block + "found=", ReplyEnd::Broken},
+        {"found=-1\r\nFinish\r\n", ReplyEnd::Broken},
+        {"found=4000000000\r\nitems[3999999999].Channel=0\r\nFinish\r\n", ReplyEnd::Broken},
+        {"HTTP/1.1 500 Internal Server Error\r\n\r\n", ReplyEnd::Broken},
+    };
+    for (const auto& [text, end] : cases)
+        EXPECT_EQ(Reply(text).end, end) << text;
+}
+
+}  // namespace
+}  // namespace tarsk

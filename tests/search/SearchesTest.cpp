@@ -1,0 +1,228 @@
+// What each search asks and finds.
+#include "search/SearchTest.h"
+
+namespace tarsk::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+using Searches = SearchTest;
+
+// "channel/type cells" for each row.
+std::vector<std::string> RowsOf(const ComPtr<ITimeline>& timeline)
+{
+    std::vector<std::string> rows;
+    for (long row = 1; row <= Get(timeline, &ITimeline::get_RowCount); ++row) {
+        const auto info = Get(timeline, &ITimeline::get_RowInfo, row);
+        std::string text = std::to_string(Get(info, &ITimelineRowInfo::get_TrackID)) + '/' +
+                           std::to_string(Get(info, &ITimelineRowInfo::get_EventType)) + ' ';
+        for (long column = 1; column <= Get(timeline, &ITimeline::get_ColumnCount); ++column)
+            text += Get(timeline, &ITimeline::get_Cell, row, column) ? '#' : '.';
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+TEST_F(Searches, EventSearchReportsEventsAndSpans)
+{
+    m_recorder.Change([](sim::Settings& settings) { settings.ignoreConditions = true; });
+    Search search(Database(), steEvent, {1, 3, 1});
+    EXPECT_EQ(E_INVALIDARG, search->AddIdentifierFilter(4));
+    EXPECT_EQ(E_INVALIDARG, search->AddIdentifierFilter(-1));
+
+    EXPECT_THAT(search.Run(), ElementsAre(50, 99, 100));
+    EXPECT_TRUE(search.IsComplete());
+    EXPECT_THAT(search.Results(), ElementsAre("1:10-20 4", "1:30-40 1", "1:0-20 6", "1:30-40 6", "1:60-120 6",
+                                              "3:10-20 4", "3:30-40 1", "3:0-20 6", "3:30-40 6", "3:60-120 6"));
+    EXPECT_THAT(Queries("fastFileFind"),
+                ElementsAre("action=findFile&condition.ChMask=10" + kWindow +
+                            "&sessionId=77&condition.Flag[0]=Marker&condition.Flag[1]=Restrict"
+                            "&condition.Events[0]=VideoMotion&condition.Events[1]=AlarmLocal"));
+
+    ASSERT_OK(search->put_FirstAndLastOnly(-1));
+    search.Run();
+    EXPECT_THAT(search.Results(),
+                ElementsAre("1:30-40 1", "1:10-20 4", "1:0-120 6", "3:30-40 1", "3:10-20 4", "3:0-120 6"));
+
+    // 36 would be motion if the shift wrapped around.
+    ASSERT_OK(search->ClearEventFilter());
+    ASSERT_OK(search->AddEventFilter(EventTypeEnum(36)));
+    search.Run();
+    EXPECT_THAT(search.Results(), IsEmpty());
+}
+
+TEST_F(Searches, MoreResultsThanAMessageQueueHoldsAllArriveBeforeTheEnd)
+{
+    SetRecordings(sim::ManyRecordings(12'000, 4));
+    const auto session = Get(Database(), &IMediaDatabase::CreateSearchSession, steEvent);
+    ASSERT_OK(session->put_StartTimeFilter(MakeTime(At(0)).Get()));
+    ASSERT_OK(session->AddEventFilter(eteMotion));
+
+    // The first call waits for all the others, as a sink that opens a dialog box would.
+    int results = 0;
+    std::optional<int> resultsAtTheEnd;
+    const Connection connection = Listen<_ISearchSessionEvents>(session, [&](const Event& event) {
+        if (event.id == kProgress && event.Integer(0) == 100)
+            resultsAtTheEnd = results;
+        if (event.id == kResult && ++results == 1)
+            PumpUntil([&] { return resultsAtTheEnd.has_value(); });
+    });
+    ASSERT_OK(session->Start(0));
+    ASSERT_TRUE(PumpUntil([&] { return results > 0; }));
+    EXPECT_EQ(resultsAtTheEnd, 12'000);
+}
+
+TEST_F(Searches, TimelineHasARowForEachChannelAndType)
+{
+    SetRecordings({Recorded(0, 12, 18, "VideoMotion"), Recorded(0, 65, 500, "VideoCommon"),
+                   Recorded(2, 35, 45, "AlarmLocal"), Recorded(1, 0, 120, "VideoMotion")});
+    Search search(Database(), steTimeline, {0, 2});
+    EXPECT_EQ(E_INVALIDARG, search->put_TimelineGranularity(0));
+    for (const EventTypeEnum type : {eteVideoRecorded, eteRelay, eteMotion})
+        ASSERT_OK(search->AddEventFilter(type));
+
+    EXPECT_THAT(search.Run(), ElementsAre(25, 50, 75, 99, 100));
+    EXPECT_TRUE(search.IsComplete());
+    const Event event = search.events.Take(kTimeline);
+    EXPECT_EQ(event.Integer(0), steTimeline);
+    EXPECT_EQ(event.Object<ISearchSession>(2), search.session);
+    EXPECT_THAT(RowsOf(event.Object<ITimeline>(1)),
+                ElementsAre("0/4 .#..........", "0/6 .#....######", "2/4 ............", "2/6 ...##......."));
+    EXPECT_THAT(Queries("fastFileFind"), ElementsAre("action=findFile&condition.ChMask=5" + kWindow +
+                                                     "&sessionId=77&condition.granularity=10"));
+}
+
+TEST_F(Searches, TimelineEnlargesItsGranularityAndAsksNothingWithoutRows)
+{
+    Search search(Database(), steTimeline);
+    ASSERT_OK(search->put_EndTimeFilter(MakeTime(At(86'400)).Get()));
+    ASSERT_OK(search->put_TimelineGranularity(1));
+    search.Run();
+    const auto timeline = search.events.Take(kTimeline).Object<ITimeline>(1);
+    EXPECT_EQ(Get(timeline, &ITimeline::get_RowCount), 24);
+    EXPECT_EQ(Get(timeline, &ITimeline::get_ColumnCount), 9600);
+    EXPECT_EQ(Get(timeline, &ITimeline::get_Granularity), 9);
+    EXPECT_EQ(Get(search.session, &ISearchSession::get_TimelineGranularity), 9);
+
+    ASSERT_OK(search->ClearEventFilter());
+    ASSERT_OK(search->AddEventFilter(eteRelay));
+    EXPECT_THAT(search.Run(), ElementsAre(99, 100));
+    EXPECT_THAT(Queries("fastFileFind"), SizeIs(1));
+}
+
+TEST_F(Searches, ContinuousTimelineRepeatsUntilItIsStopped)
+{
+    SetRecordings({});
+    Search search(Database(), steContinuousTimeline, {0});
+    ASSERT_OK(search->AddEventFilter(eteMotion));
+    ASSERT_OK(search->Start(0));
+    EXPECT_THAT(RowsOf(search.events.Take(kTimeline).Object<ITimeline>(1)), ElementsAre("0/4 ............"));
+
+    SetRecordings({Recorded(0, 1, 2, "VideoMotion")});
+    EXPECT_TRUE(PumpUntil([&] { return RowsOf(search.events.Take(kTimeline).Object<ITimeline>(1))[0][4] == '#'; }));
+    ASSERT_OK(search->Stop());
+    search.WaitForEnd();
+    EXPECT_FALSE(search.IsComplete());
+}
+
+TEST_F(Searches, DataSizeIsReportedForEachChannelAndSaturates)
+{
+    SetRecordings({Recorded(0, -10, 10, "VideoCommon", 50), Recorded(0, 20, 30, "VideoMotion", 7),
+                   Recorded(2, 0, 10, "VideoCommon", 4'000'000'000), Recorded(2, 10, 20, "VideoCommon", 300'000'000)});
+    m_recorder.Change([](sim::Settings& settings) { settings.filesPerBlock = 1; });
+    Search search(Database(), steDataSize, {0, 2});
+
+    EXPECT_THAT(search.Run(), ElementsAre(50, 100));
+    EXPECT_TRUE(search.IsComplete());
+    std::vector<std::string> sizes;
+    for (const Event& event : search.events.TakeAll(kDataSize)) {
+        const auto result = event.Object<IDataSizeResult>(1);
+        sizes.push_back(PlaceOf(result) + ' ' + std::to_string(Get(result, &IDataSizeResult::get_DataSize)));
+    }
+    EXPECT_THAT(sizes, ElementsAre("0:0-120 32", "2:0-120 2147483647"));
+    EXPECT_THAT(Queries("fastFileFind"), ElementsAre("action=findFile&condition.ChMask=5" + kWindow + "&sessionId=77"));
+}
+
+TEST_F(Searches, VcaConfigurationComesForEveryStartWithTheFiltersTimes)
+{
+    Search search(Database(), steVcaConfig);
+    ASSERT_OK(search->Start(0));
+    EXPECT_EQ(Get(search.FindConfiguration(), &IVcaConfigData::get_BufferSize), 77);
+
+    const auto second = search.events.Take(kVcaConfig).Object<IVcaConfigSearchResult>(1);
+    EXPECT_EQ(Get(second, &IVcaConfigSearchResult::get_ConfigEndTime),
+              Get(search.session, &ISearchSession::get_EndTimeFilter));
+    EXPECT_TRUE(search.IsComplete());
+    EXPECT_THAT(search.events.TakeAll(), IsEmpty());
+}
+
+TEST_F(Searches, SmartSearchReadsEveryPageOfEveryLevelOfItsFirstChannel)
+{
+    std::vector<sim::Recording> files;
+    std::vector<std::string> expected;
+    for (int second = 0; second < 6 * 110; ++second) {
+        if (second < 110)
+            files.push_back(Recorded(2, second, second + 1, "VideoMotion"));
+        expected.push_back("2:" + std::to_string(second % 110) + '-' + std::to_string(second % 110 + 1) + " 4");
+    }
+    SetRecordings(files);
+    Search search(Database(), steVca, {2, 3});
+
+    EXPECT_THAT(search.Run(), ElementsAre(99, 100));
+    EXPECT_TRUE(search.IsComplete());
+    const auto first = search.events.Take(kResult).Object<ISearchResult>(1);
+    EXPECT_EQ(Get(first, &ISearchResult::get_AlgorithmID), static_cast<long>(0xB0C20606));
+    EXPECT_EQ(search.Results(), std::vector(expected.begin() + 1, expected.end()));
+
+    std::vector<std::string> queries = {"action=factory.create"};
+    for (int level = 6; level > 0; --level) {
+        queries.push_back("action=findFile&object=1&condition.Channel=2" + kWindow +
+                          "&condition.Region[0]=(0,0,21,17)&condition.SenseLevel=" + std::to_string(level));
+        queries.insert(queries.end(), 2, "action=findNextFile&object=1&count=100");
+    }
+    queries.insert(queries.end(), {"action=close&object=1", "action=destroy&object=1"});
+    EXPECT_EQ(Queries("mediaFileFind"), queries);
+}
+
+TEST_F(Searches, SmartSearchFailsOnARefusalOfTheLastLevelAndWithoutAConfiguration)
+{
+    Search search(Database(), steVca);
+    m_recorder.Inject({.match = "SenseLevel=6", .bytes = sim::HttpReply("Error")});
+    search.Run();
+    EXPECT_TRUE(search.IsComplete());
+
+    m_recorder.ForgetRequests();
+    m_recorder.Inject({.match = "SenseLevel=1", .bytes = sim::HttpReply("Error")});
+    EXPECT_THAT(search.Run(), ElementsAre(99, 100));
+    EXPECT_FALSE(search.IsComplete());
+    EXPECT_THAT(Queries("condition.Channel=1"), IsEmpty());
+    EXPECT_THAT(Queries("action=destroy"), SizeIs(1));
+
+    m_recorder.ForgetRequests();
+    for (const auto& configuration : {Create<IVcaConfigData>(CLSID_HostVcaConfigData), ComPtr<IVcaConfigData>()}) {
+        ASSERT_OK(search->put_VcaConfigDataFilter(configuration.Get()));
+        search.Run();
+        EXPECT_FALSE(search.IsComplete());
+    }
+    EXPECT_THAT(Queries("mediaFileFind"), IsEmpty());
+}
+
+TEST_F(Searches, TrackSearchFindsTheChannelsThatTheUserMayReplay)
+{
+    Withhold({sim::kReplayRight + 2});
+    Search search(Database(), steTrack, {1, 2, 3});
+
+    EXPECT_THAT(search.Run(), ElementsAre(100));
+    EXPECT_TRUE(search.IsComplete());
+    std::vector<std::string> tracks;
+    for (const Event& event : search.events.TakeAll(kTrack)) {
+        const auto track = event.Object<ITrack>(1);
+        tracks.push_back(std::to_string(Get(track, &ITrack::get_TrackID)) + '/' +
+                         std::to_string(Get(track, &ITrack::get_SourceID)) + ' ' + Get(track, &ITrack::get_Name));
+    }
+    EXPECT_THAT(tracks, ElementsAre("1/2 Car park", "3/4 Office"));
+}
+
+}  // namespace
+}  // namespace tarsk::test
