@@ -1,7 +1,7 @@
 // A reply, through the reader and all that the searches make of its items.
-#include <cstdlib>
 #include <utility>
 
+#include "fuzz/Require.h"
 #include "search/DataSize.h"
 #include "search/EventLogRecords.h"
 #include "search/EventRecords.h"
@@ -15,9 +15,8 @@ constexpr TimeTRange kWindow{1709287200, 1709290800};  // 2024-03-01, 10:00 to 1
 
 void CheckRecord(const EventFileRecord& record)
 {
-    if (record.start < kWindow.start || record.start > record.end || record.end > kWindow.end ||
-        !IsSupportedEventType(record.type))
-        std::abort();
+    Require(kWindow.start <= record.start && record.start <= record.end && record.end <= kWindow.end);
+    Require(IsSupportedEventType(record.type));
 }
 
 }  // namespace
@@ -35,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (const FoundBlock* block = reader.NextBlock()) {
         items += block->items.size();
         const uint64_t before = std::exchange(sum, AddDataSize(sum, *block, kWindow));
-        if (block->items.size() > block->count || items > size || sum < before)
-            std::abort();
+        Require(block->items.size() <= block->count && items <= size && sum >= before);
         for (const FoundItem& item : block->items) {
             events.Add(item);
             firstAndLast.Add(item);

@@ -1,7 +1,7 @@
 #include <bitset>
 #include <cstdio>
-#include <cstdlib>
 
+#include "fuzz/Require.h"
 #include "search/VcaConfig.h"
 
 namespace {
@@ -10,18 +10,13 @@ constexpr int kColumns = 22;
 constexpr int kRows = 18;
 constexpr size_t kGridOffset = 23;  // when the motion block comes first
 
-void Require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
-
 // No two regions may overlap.
 std::bitset<kColumns * kRows> CellsOf(const char* regions)
 {
     std::bitset<kColumns * kRows> cells;
     for (int left, top, right, bottom, length; *regions; regions += length) {
-        Require(std::sscanf(regions, "&condition.Region[%*d]=(%d,%d,%d,%d)%n", &left, &top, &right, &bottom, &length) == 4);
+        Require(std::sscanf(regions, "&condition.Region[%*d]=(%d,%d,%d,%d)%n", &left, &top, &right, &bottom, &length) ==
+                4);
         Require(left >= 0 && left <= right && right < kColumns && top >= 0 && top <= bottom && bottom < kRows);
         for (int row = top; row <= bottom; ++row) {
             for (int column = left; column <= right; ++column)

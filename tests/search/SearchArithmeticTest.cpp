@@ -48,32 +48,35 @@ TEST(EventRecords, ConditionsFollowTheMaskAndTheMode)
 
 TEST(EventRecords, SelectedEventsAreReportedWithinTheWindow)
 {
-    EXPECT_EQ(Collect<EveryEventCollector>(
-                  Bit(kEventMotion) | Bit(kEventProtected),
-                  {File(0, 50, 150, kRecordVideoMotion), File(0, 200, 300, kRecordVideoLoss),
-                   File(1, 900, 1100, kRecordAlarmLocal, {kRecordRestrict, kRecordMarker}),
-                   File(1, 1200, 1300, kRecordVideoMotion), {.start = 200, .end = 300, .events = {{2, true}}}}),
+    EXPECT_EQ(Collect<EveryEventCollector>(Bit(kEventMotion) | Bit(kEventProtected),
+                                           {File(0, 50, 150, kRecordVideoMotion),
+                                            File(0, 200, 300, kRecordVideoLoss),
+                                            File(1, 900, 1100, kRecordAlarmLocal, {kRecordRestrict, kRecordMarker}),
+                                            File(1, 1200, 1300, kRecordVideoMotion),
+                                            {.start = 200, .end = 300, .events = {{2, true}}}}),
               (Records{{100, 150, 0, kEventMotion}, {900, 1000, 1, kEventProtected}}));
 }
 
 TEST(EventRecords, FilesThatMeetJoinIntoSpansAndEveryLastSpanIsReported)
 {
     constexpr int32_t kSpan = kEventVideoRecorded;
-    EXPECT_EQ(Collect<EveryEventCollector>(Bit(kSpan) | Bit(kEventContact),
-                                           {File(2, 100, 200, kRecordVideoCommon), File(2, 200, 300, kRecordCard),
-                                            File(2, 400, 500, kRecordVideoLoss), File(3, 500, 600, kRecordAlarmLocal),
-                                            File(16, 100, 200, kRecordVideoCommon), File(-1, 100, 200, 0)}),
-              (Records{{100, 300, 2, kSpan}, {500, 600, 3, kEventContact}, {400, 500, 2, kSpan}, {500, 600, 3, kSpan}}));
+    EXPECT_EQ(
+        Collect<EveryEventCollector>(Bit(kSpan) | Bit(kEventContact),
+                                     {File(2, 100, 200, kRecordVideoCommon), File(2, 200, 300, kRecordCard),
+                                      File(2, 400, 500, kRecordVideoLoss), File(3, 500, 600, kRecordAlarmLocal),
+                                      File(16, 100, 200, kRecordVideoCommon), File(-1, 100, 200, 0)}),
+        (Records{{100, 300, 2, kSpan}, {500, 600, 3, kEventContact}, {400, 500, 2, kSpan}, {500, 600, 3, kSpan}}));
 }
 
 TEST(EventRecords, FirstAndLastReachesOverAllFilesOfAChannelAndType)
 {
-    EXPECT_EQ(Collect<FirstLastCollector>(
-                  kDefaultEventMask & ~Bit(kEventContact),
-                  {File(1, 400, 450, kRecordVideoMotion), File(1, 600, 650, kRecordVideoMotion),
-                   File(1, 50, 350, kRecordVideoMotion), File(1, 700, 800, kRecordAlarmLocal),
-                   File(0, 200, 300, kRecordCard, {0, kRecordCard, kRecordRestrict}), File(99, 200, 300, 1)}),
-              (Records{{200, 300, 0, kEventRestricted}, {100, 650, 1, kEventMotion}, {100, 800, 1, kEventVideoRecorded}}));
+    EXPECT_EQ(
+        Collect<FirstLastCollector>(kDefaultEventMask & ~Bit(kEventContact),
+                                    {File(1, 400, 450, kRecordVideoMotion), File(1, 600, 650, kRecordVideoMotion),
+                                     File(1, 50, 350, kRecordVideoMotion), File(1, 700, 800, kRecordAlarmLocal),
+                                     File(0, 200, 300, kRecordCard, {0, kRecordCard, kRecordRestrict}),
+                                     File(99, 200, 300, 1)}),
+        (Records{{200, 300, 0, kEventRestricted}, {100, 650, 1, kEventMotion}, {100, 800, 1, kEventVideoRecorded}}));
 }
 
 TEST(Timeline, HasAColumnForEachStepBegunAndAtMostTenThousand)
@@ -113,9 +116,9 @@ TEST(DataSize, CountsAFileByItsPartInTheWindow)
         int64_t length;
         uint64_t size;
     };
-    for (const Case& c : {Case{200, 300, 77, 77}, Case{0, 200, 3600, 1800}, Case{900, 1200, 3, 1},
-                          Case{0, 1800, 600, 300}, Case{0, 100, 9, 0}, Case{300, 300, 9, 0}, Case{200, 300, -9, 0},
-                          Case{0, 200, INT64_MAX, INT64_MAX / 2}}) {
+    for (const Case& c :
+         {Case{200, 300, 77, 77}, Case{0, 200, 3600, 1800}, Case{900, 1200, 3, 1}, Case{0, 1800, 600, 300},
+          Case{0, 100, 9, 0}, Case{300, 300, 9, 0}, Case{200, 300, -9, 0}, Case{0, 200, INT64_MAX, INT64_MAX / 2}}) {
         const FoundBlock block{1, {{.length = c.length, .start = c.start, .end = c.end}}};
         EXPECT_EQ(AddDataSize(5, block, kWindow), c.size + 5) << c.start << " to " << c.end;
     }
@@ -124,8 +127,18 @@ TEST(DataSize, CountsAFileByItsPartInTheWindow)
 
 TEST(EventLog, MapsCodesAtTheEdgesOfTheirRanges)
 {
-    for (const auto& [code, item] : {std::pair{0, 8}, {4, 0}, {5, 2}, {515, 303}, {516, 33}, {533, 303}, {534, 44},
-                                     {774, 101}, {944, 12}, {1288, 203}, {1536, 42}, {2304, 0}})
+    for (const auto& [code, item] : {std::pair{0, 8},
+                                     {4, 0},
+                                     {5, 2},
+                                     {515, 303},
+                                     {516, 33},
+                                     {533, 303},
+                                     {534, 44},
+                                     {774, 101},
+                                     {944, 12},
+                                     {1288, 203},
+                                     {1536, 42},
+                                     {2304, 0}})
         EXPECT_EQ(LogTypeToLogItem(code), item) << code;
     for (const int code : {-1, 7, 777, 779, 931, 935, 937, 945, 2305})
         EXPECT_FALSE(LogTypeToLogItem(code)) << code;

@@ -149,7 +149,7 @@ TEST_F(SearchRun, ALostConnectionEndsTheRunningAndSkipsTheNewForGood)
     ASSERT_OK(running->Start(0));
     running.events.Take(kTimeline);
 
-    m_recorder.Inject({.match = "RPC2", .action = sim::Action::Close, .times = sim::kAlways});
+    m_recorder.Inject({.match = "getConnectInfo", .action = sim::Action::Close, .times = sim::kAlways});
     running.WaitForEnd();
     ASSERT_OK(configuration->Start(0));
     EXPECT_THAT(skipped.Run(), ElementsAre(100));

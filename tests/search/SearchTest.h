@@ -22,8 +22,12 @@ inline int64_t SecondsOf(DATE utc)
 
 inline sim::Recording Recorded(int channel, int start, int end, std::string event, uint32_t kilobytes = 100)
 {
-    return {channel, sim::kRecordingsStart + std::chrono::seconds(start),
-            sim::kRecordingsStart + std::chrono::seconds(end), std::move(event), {}, kilobytes};
+    return {channel,
+            sim::kRecordingsStart + std::chrono::seconds(start),
+            sim::kRecordingsStart + std::chrono::seconds(end),
+            std::move(event),
+            {},
+            kilobytes};
 }
 
 // "channel:start-end"

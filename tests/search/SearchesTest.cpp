@@ -89,8 +89,8 @@ TEST_F(Searches, TimelineHasARowForEachChannelAndType)
     EXPECT_EQ(event.Object<ISearchSession>(2), search.session);
     EXPECT_THAT(RowsOf(event.Object<ITimeline>(1)),
                 ElementsAre("0/4 .#..........", "0/6 .#....######", "2/4 ............", "2/6 ...##......."));
-    EXPECT_THAT(Queries("fastFileFind"), ElementsAre("action=findFile&condition.ChMask=5" + kWindow +
-                                                     "&sessionId=77&condition.granularity=10"));
+    EXPECT_THAT(Queries("fastFileFind"),
+                ElementsAre("action=findFile&condition.ChMask=5" + kWindow + "&sessionId=77&condition.granularity=10"));
 }
 
 TEST_F(Searches, TimelineEnlargesItsGranularityAndAsksNothingWithoutRows)

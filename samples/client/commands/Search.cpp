@@ -1,0 +1,139 @@
+// client search: one line for each result of a search of the recordings or of the recorder's log.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "client/CommandLine.h"
+#include "client/EventSink.h"
+#include "client/Plugin.h"
+
+namespace client {
+namespace {
+
+enum SearchEvent : DISPID { kProgress = 1, kResult, kTimeline, kTrack, kVcaConfig, kDataSize };
+
+constexpr std::chrono::milliseconds kTimeout = std::chrono::minutes(2);
+constexpr double kSecondsPerDay = 86'400;
+constexpr long kTimelineColumns = 60;
+
+const std::map<std::string, SearchTypeEnum> kTypes = {{"timeline", steTimeline}, {"event", steEvent},
+                                                      {"smart", steVca},         {"size", steDataSize},
+                                                      {"track", steTrack},       {"log", steEventLog}};
+
+const std::map<EventTypeEnum, const char*> kEventNames = {
+    {eteContact, "contact"},      {eteMotion, "motion"},       {eteVideoRecorded, "recorded"},
+    {eteVideoLoss, "video-loss"}, {eteProtected, "protected"}, {eteRestricted, "restricted"}};
+
+template <class Result>
+void PrintPlace(const ComPtr<Result>& result)
+{
+    std::printf("track %ld %s %s ", Get(result, &Result::get_TrackID),
+                FormatTime(Get(Get(result, &Result::get_StartTime), &ITime64::get_UTC)).c_str(),
+                FormatTime(Get(Get(result, &Result::get_EndTime), &ITime64::get_UTC)).c_str());
+}
+
+void PrintTimeline(const ComPtr<ITimeline>& timeline)
+{
+    for (long row = 1; row <= Get(timeline, &ITimeline::get_RowCount); ++row) {
+        std::string cells;
+        for (long column = 1; column <= Get(timeline, &ITimeline::get_ColumnCount); ++column)
+            cells += Get(timeline, &ITimeline::get_Cell, row, column) ? '#' : '.';
+        const auto info = Get(timeline, &ITimeline::get_RowInfo, row);
+        std::printf("track %ld %-10s %s\n", Get(info, &ITimelineRowInfo::get_TrackID),
+                    kEventNames.at(Get(info, &ITimelineRowInfo::get_EventType)), cells.c_str());
+    }
+}
+
+void PrintResult(const Event& event)
+{
+    if (event.id == kResult) {
+        const auto result = event.Object<ISearchResult>(1);
+        PrintPlace(result);
+        std::printf("%s\n", kEventNames.at(Get(result, &ISearchResult::get_EventType)));
+    } else if (event.id == kDataSize) {
+        const auto result = event.Object<IDataSizeResult>(1);
+        PrintPlace(result);
+        std::printf("%ld KB\n", Get(result, &IDataSizeResult::get_DataSize));
+    } else if (event.id == kTrack) {
+        const auto track = event.Object<ITrack>(1);
+        std::printf("track %ld %s\n", Get(track, &ITrack::get_TrackID), Get(track, &ITrack::get_Name).c_str());
+    } else if (event.id == kTimeline) {
+        PrintTimeline(event.Object<ITimeline>(1));
+    }
+}
+
+// Gives the events up to the last: a progress of 100, or the one result of a VCA-configuration search.
+std::vector<Event> RunSearch(const ComPtr<ISearchSession>& search)
+{
+    std::vector<Event> events;
+    bool hasEnded = false;
+    const Connection connection = Listen<_ISearchSessionEvents>(search, [&](const Event& event) {
+        events.push_back(event);
+        hasEnded |= event.id == kVcaConfig || (event.id == kProgress && event.Integer(0) == 100);
+    });
+    com::Check(search->Start(kTimeout.count()));
+    if (!PumpUntil([&] { return hasEnded; }, kTimeout) || !Get(search, &ISearchSession::get_IsComplete))
+        throw std::runtime_error("The search did not complete.");
+    return events;
+}
+
+void SearchRecordings(const ComPtr<IMediaDatabase>& database, SearchTypeEnum type, DATE from, DATE to,
+                      const std::vector<long>& tracks)
+{
+    ComPtr<ISearchSession> search;
+    if (FAILED(database->CreateSearchSession(type, search.Put())))
+        throw std::runtime_error("This search is not available to the user.");
+    com::Check(search->put_StartTimeFilter(MakeTime(from).Get()));
+    com::Check(search->put_EndTimeFilter(MakeTime(to).Get()));
+    com::Check(
+        search->put_TimelineGranularity(std::max(std::lround((to - from) * kSecondsPerDay) / kTimelineColumns, 1L)));
+    for (const long track : tracks) {
+        if (FAILED(search->AddIdentifierFilter(track)))
+            throw std::runtime_error("The recorder has no track " + std::to_string(track) + '.');
+    }
+    if (type == steVca) {
+        const Event found = RunSearch(Get(database, &IMediaDatabase::CreateSearchSession, steVcaConfig)).back();
+        const auto configuration =
+            Get(found.Object<IVcaConfigSearchResult>(1), &IVcaConfigSearchResult::get_Configuration);
+        com::Check(search->put_VcaConfigDataFilter(configuration.Get()));
+    }
+    for (const Event& event : RunSearch(search))
+        PrintResult(event);
+}
+
+void SearchLog(const ComPtr<IDeviceProxy>& proxy, DATE from, DATE to)
+{
+    bool hasEnded = false;
+    const Connection connection = Listen<_IVelmoraEvents>(proxy, [&](const Event& item) {
+        hasEnded = item.Integer(4) != 0;
+        if (!hasEnded)
+            std::printf("%s type %lld record %lld\n", FormatTime(item.Real(0)).c_str(), item.Integer(1),
+                        item.Integer(2));
+    });
+    com::Check(proxy.As<IVelmoraControl>()->GetEventLogList(from, to));
+    if (!PumpUntil([&] { return hasEnded; }, kTimeout))
+        throw std::runtime_error("The search did not complete.");
+}
+
+void Search(const CommandLine& line)
+{
+    const auto type = kTypes.find(line.Text("--type"));
+    if (type == kTypes.end())
+        throw std::invalid_argument("There is no such type of search.");
+    const DATE from = line.Time("--from");
+    const DATE to = line.Time("--to");
+    const std::vector<long> tracks = line.Has("--track") ? line.Numbers("--track") : std::vector<long>();
+
+    const auto proxy = Connect(line.Url());
+    if (type->second == steEventLog)
+        SearchLog(proxy, from, to);
+    else
+        SearchRecordings(Get(proxy, &IDeviceProxy::get_MediaDatabase), type->second, from, to, tracks);
+}
+
+const Command kSearch("search", "URL --type timeline|event|smart|size|track|log --from TIME --to TIME [--track N]",
+                      Search);
+
+}  // namespace
+}  // namespace client
