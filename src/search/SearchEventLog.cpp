@@ -119,7 +119,7 @@ std::optional<Records> CoSearchEventLog::DVRSearchEventLogFind(const CSearchRun&
         // The recorder has moved on, so a page that came in part cannot be had again.
         SearchReplyReader reader(reply.text);
         const FoundBlock* page = reader.NextBlock();
-        if (!page || reply.isCutShort)
+        if (!page || page->IsCutShort() || reply.isCutShort)
             break;
         ParseEventLogInfo(*page, records);
         if (page->count < kEntriesForEachPage)

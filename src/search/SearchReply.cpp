@@ -122,6 +122,17 @@ std::optional<int32_t> FoundBlock::Channel() const noexcept
     return last == items.rend() ? std::nullopt : last->channel;
 }
 
+// A recorder may leave out the last line end, so that alone says nothing.
+bool FoundBlock::IsCutShort() const noexcept
+{
+    if (items.size() < count)
+        return true;
+    if (items.empty() || !endsInsideLine)
+        return false;
+    const FoundItem& last = items.back();
+    return !(last.start && last.end) && !(last.recordNumber && last.time && last.logType);
+}
+
 SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
     : m_rest(WithoutHttpHeader(reply)), m_roomForItems(m_rest.size() / kItemPrefix.size())
 {
@@ -153,13 +164,13 @@ void SearchReplyReader::ReadItems()
     while (!m_rest.empty() && !m_nextCount) {
         std::string_view line = m_rest.substr(0, m_rest.find('\n'));
         m_rest.remove_prefix(line.size());
-        const bool isWhole = Skip(m_rest, "\n");
+        m_block.endsInsideLine = !Skip(m_rest, "\n");
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         line = WithoutLeadingBlanks(line);
 
         if (Skip(line, kItemPrefix)) {
-            if (isWhole)
+            if (!m_block.endsInsideLine)
                 ReadField(line);
         } else if (std::optional<std::string_view> count = After(line, kCountKey)) {
             const std::optional<uint32_t> number = TakeNumber<uint32_t>(*count);

@@ -39,8 +39,12 @@ struct FoundBlock {
     // That of its last item that names one: a recorder never mixes channels in a block.
     std::optional<int32_t> Channel() const noexcept;
 
+    // For a page of files or log entries, which has no closing word: whether it breaks off before its last item ends.
+    bool IsCutShort() const noexcept;
+
     uint32_t count = 0;            // as announced
     std::vector<FoundItem> items;  // by index; never more than `count`
+    bool endsInsideLine = false;
 };
 
 enum class ReplyEnd {

@@ -134,12 +134,11 @@ bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t ch
             return false;
         SearchReplyReader reader(*reply);
         const FoundBlock* page = reader.NextBlock();
-        if (!page) {
-            // Anything but "Error" in the place of a page may have been one.
-            if (reader.End() == ReplyEnd::Broken)
-                finder.run->Fail();
+        // Anything but "Error" in the place of a page may have been one.
+        if (page ? page->IsCutShort() : reader.End() == ReplyEnd::Broken)
+            finder.run->Fail();
+        if (!page)
             break;
-        }
 
         for (const FoundItem& file : page->items) {
             if (!file.start || !file.end)

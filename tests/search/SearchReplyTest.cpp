@@ -84,5 +84,17 @@ TEST(SearchReply, EndsAsItsLastWordsSay)
         EXPECT_EQ(Reply(text).end, end) << text;
 }
 
+TEST(SearchReply, APageIsCutShortWhenItsLastItemIs)
+{
+    const std::string start = "items[0].StartTime=2024-03-01 10:00:00\n";
+    const std::string file = start + "items[0].EndTime=2024-03-01 10:00:09\n";
+    const std::pair<std::string, bool> cases[] = {{"found=0", false},
+                                                  {"found=1\n" + file + "items[0].Length=1", false},
+                                                  {"found=1\n" + start + "items[0].EndTime=2024-03-01 1", true},
+                                                  {"found=2\n" + file, true}};
+    for (const auto& [text, isCutShort] : cases)
+        EXPECT_EQ(Reply(text).blocks.at(0).IsCutShort(), isCutShort) << text;
+}
+
 }  // namespace
 }  // namespace tarsk

@@ -164,11 +164,17 @@ TEST_F(SearchRun, ALostConnectionEndsTheRunningAndSkipsTheNewForGood)
 
 TEST_F(SearchRun, ResultsThatCannotReachTheClientFailTheRun)
 {
-    std::thread([this] {
+    // The device's events go to the thread that created its proxy, and that one has ended.
+    ComPtr<IOpenDeviceConnect> device;
+    std::thread([&] {
         const com::Apartment apartment(COINIT_MULTITHREADED);
-        Database();
+        device = Create<IOpenDeviceConnect>(L"QOR.Morvane.DeviceProxy");
     }).join();
-    const auto search = Get(Database(), &IMediaDatabase::CreateSearchSession, steTrack);
+    ConnectResultEnum result{};
+    ASSERT_OK(device->Connect(ToBstr(m_recorder.Url()).Get(), 0, &result, m_proxy.Put()));
+    const auto search =
+        Get(Get(m_proxy, &IDeviceProxy::get_MediaDatabase), &IMediaDatabase::CreateSearchSession, steTrack);
+
     LogWatcher log;
     ASSERT_OK(search->Start(0));
     EXPECT_TRUE(PumpUntil([&] {

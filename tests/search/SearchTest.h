@@ -96,8 +96,13 @@ struct Search {
     EventLog events;
 };
 
-// The recorder's clock is an hour ahead of UTC, so its texts begin at 11:00:00.
-class SearchTest : public PluginTest {
+// Its clock is an hour ahead of UTC, so its texts begin at 11:00:00.
+struct WithRecorder {
+    sim::Recorder m_recorder{{.firstSessionId = 77, .timeZone = 1h}};
+};
+
+// The recorder outlives the plug-in, so that a search which it stalls has to end by itself.
+class SearchTest : protected WithRecorder, public PluginTest {
 protected:
     // Connects on the first call, so that a test can change the recorder before.
     const ComPtr<IMediaDatabase>& Database()
@@ -131,7 +136,6 @@ protected:
     static inline const std::string kWindow =
         "&condition.StartTime=2024-03-01%2011:00:00&condition.EndTime=2024-03-01%2011:02:00";
 
-    sim::Recorder m_recorder{{.firstSessionId = 77, .timeZone = 1h}};
     ComPtr<IDeviceProxy> m_proxy;
     ComPtr<IMediaDatabase> m_database;
 };

@@ -1,4 +1,5 @@
 // What each search asks and finds.
+#include "client/Playback.h"
 #include "search/SearchTest.h"
 
 namespace tarsk::test {
@@ -208,7 +209,7 @@ TEST_F(Searches, SmartSearchFailsOnARefusalOfTheLastLevelAndWithoutAConfiguratio
     EXPECT_THAT(Queries("mediaFileFind"), IsEmpty());
 }
 
-TEST_F(Searches, TrackSearchFindsTheChannelsThatTheUserMayReplay)
+TEST_F(Searches, TrackSearchFindsTheChannelsThatTheUserMayReplayAndOneReplays)
 {
     Withhold({sim::kReplayRight + 2});
     Search search(Database(), steTrack, {1, 2, 3});
@@ -216,12 +217,21 @@ TEST_F(Searches, TrackSearchFindsTheChannelsThatTheUserMayReplay)
     EXPECT_THAT(search.Run(), ElementsAre(100));
     EXPECT_TRUE(search.IsComplete());
     std::vector<std::string> tracks;
+    ComPtr<ITrack> track;
     for (const Event& event : search.events.TakeAll(kTrack)) {
-        const auto track = event.Object<ITrack>(1);
+        track = event.Object<ITrack>(1);
         tracks.push_back(std::to_string(Get(track, &ITrack::get_TrackID)) + '/' +
                          std::to_string(Get(track, &ITrack::get_SourceID)) + ' ' + Get(track, &ITrack::get_Name));
     }
-    EXPECT_THAT(tracks, ElementsAre("1/2 Car park", "3/4 Office"));
+    ASSERT_THAT(tracks, ElementsAre("1/2 Car park", "3/4 Office"));
+
+    const auto session = Get(track, &ITrack::GetMediaSession, MakeController().Get());
+    const auto stream = ReplayStreamOf(Get(session, &IMediaSession::GetVideoStream));
+    StartReplay(*stream);
+    Seek(*stream, 1, At(10));
+    EXPECT_TRUE(PumpUntil([&] { return !Pull(*stream).items.empty(); }));
+    EXPECT_TRUE(m_recorder.Requests("action=getStream").at(0).Contains("channel=3"));
+    EXPECT_OK(stream->StopStreaming());
 }
 
 }  // namespace
