@@ -46,7 +46,7 @@ public:
 
     virtual void Add(const FoundItem& item) = 0;
 
-    // After the last item of a reply that was finished.
+    // After the last item of a reply that is not broken.
     virtual void Finish() = 0;
 
 protected:

@@ -51,7 +51,7 @@ void CoSearchDataSize::DoSearch(const std::shared_ptr<CSearchRun>& run)
         if (channel)
             size = AddDataSize(size, block, query.window);
     });
-    if (end == ReplyEnd::Finished && progress.Channel())
+    if (end != ReplyEnd::Broken && progress.Channel())
         FlushChannelResult(run, *progress.Channel(), size, kAlmostDone);
 }
 

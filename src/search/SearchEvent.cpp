@@ -49,7 +49,7 @@ void CoSearchEvent::DoSearch(const std::shared_ptr<CSearchRun>& run)
         if (progress.Enter(block.Channel()))
             PostProgress(run, progress.Percent());
     });
-    if (end == ReplyEnd::Finished)
+    if (end != ReplyEnd::Broken)
         collector->Finish();
     if (!run->HasFailed())
         PostProgress(run, kAlmostDone);

@@ -86,9 +86,11 @@ TEST_F(InternalSearch, DataSizeListenerLearnsWholeSizesAndTheOutcome)
 
     const std::string file = "found=1\nitems[0].Channel=0\nitems[0].Length=5\n"
                              "items[0].StartTime=2024-03-01 11:00:00\nitems[0].EndTime=2024-03-01 11:00:09\n";
-    m_recorder.Inject({.match = "fastFileFind", .bytes = sim::HttpReply(file + "found=0\n")});
-    search->StartSearch();
-    EXPECT_THAT(m_listener.WaitFor("success"), ElementsAre("99% 5", "success"));
+    for (const char* nothingMore : {"found=0\n", "Error\n"}) {
+        m_recorder.Inject({.match = "fastFileFind", .bytes = sim::HttpReply(file + nothingMore)});
+        search->StartSearch();
+        EXPECT_THAT(m_listener.WaitFor("success"), ElementsAre("99% 5", "success"));
+    }
 
     m_recorder.Inject({.match = "fastFileFind", .bytes = sim::HttpReply(file)});
     search->StartSearch();

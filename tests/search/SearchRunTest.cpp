@@ -20,6 +20,11 @@ struct Kind {
     std::string request;  // the one whose reply lists the files
 };
 
+void PrintTo(const Kind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
 class SearchRun : public SearchTest {
 protected:
     void Stall(std::string match, size_t times = 1)
@@ -45,7 +50,7 @@ TEST_P(RecorderSearch, FailsOnADamagedReplyAndThenRunsAgain)
     const std::string& request = GetParam().request;
     for (const sim::Fault& fault : {
              sim::Fault{.match = request, .action = sim::Action::Reset},
-             sim::Fault{.match = request, .action = sim::Action::Close, .after = 150},
+             sim::Fault{.match = request, .action = sim::Action::Close, .after = 100},
              sim::Fault{.match = request, .bytes = "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nfound=0\r\n"},
              sim::Fault{.match = request, .bytes = sim::HttpReply("<html>Who is there?</html>")},
          }) {
@@ -80,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(, RecorderSearch,
                                          Kind{steTimeline, "Timeline", "fastFileFind"},
                                          Kind{steDataSize, "DataSize", "fastFileFind"},
                                          Kind{steVca, "Smart", "findNextFile"}),
-                         [](const auto& test) { return test.param.name; });
+                         testing::PrintToStringParamName());
 
 TEST_F(SearchRun, AStoppedSmartSearchOnlyGivesBackItsFinder)
 {
