@@ -10,7 +10,7 @@ namespace tarsk {
 
 struct LogSettings {
     std::string directory = "C:\\Ostrel\\PluginLog\\";  // must exist; ends in a backslash
-    uint64_t maxFileSize = 10 * 1024 * 1024;
+    uint64_t maxFileSize = uint64_t{10} * 1024 * 1024;
     unsigned maxFiles = 10;
 };
 

@@ -17,7 +17,7 @@ struct ThreadStart : CTrackedObject {
     UniqueLibrary library;
 };
 
-void Run(std::function<void()> body) noexcept
+void Run(const std::function<void()>& body) noexcept
 {
     try {
         body();
