@@ -17,7 +17,7 @@ enum class Outcome { Matched, Failed, RanOut };
 
 struct Match {
     Outcome outcome;
-    size_t length;  // of what was looked at
+    size_t length;  // of the match, or of what a failure rules out
     uint64_t transactionId = 0;
 };
 
@@ -44,19 +44,22 @@ std::optional<uint64_t> ParseTransactionId(std::string_view lineRest) noexcept
 
 Match MatchLine(std::string_view bytes) noexcept
 {
+    constexpr size_t kRuledOut = 1;
     if (const Match key = MatchWord(bytes, kStreamIdKey); key.outcome != Outcome::Matched)
-        return key;
+        return {key.outcome, kRuledOut};
 
     const std::string_view rest = bytes.substr(kStreamIdKey.size(), kMaxLineRest);
     const size_t lineFeed = rest.find('\n');
     if (lineFeed == std::string_view::npos)
-        return {rest.size() < kMaxLineRest ? Outcome::RanOut : Outcome::Failed, kStreamIdKey.size() + rest.size()};
+        return {rest.size() < kMaxLineRest ? Outcome::RanOut : Outcome::Failed, kRuledOut};
 
     const size_t lineLength = kStreamIdKey.size() + lineFeed + 1;
     const Match magic = MatchWord(bytes.substr(lineLength), kFrameMagic);
+    if (magic.outcome != Outcome::Matched)
+        return {magic.outcome, kRuledOut};
+
     const std::optional<uint64_t> id = ParseTransactionId(rest.substr(0, lineFeed));
-    const bool lacksId = magic.outcome == Outcome::Matched && !id;
-    return {lacksId ? Outcome::Failed : magic.outcome, lineLength + magic.length, id.value_or(0)};
+    return id ? Match{Outcome::Matched, lineLength + magic.length, *id} : Match{Outcome::Failed, kRuledOut};
 }
 
 // `matchAt` ends with the magic.

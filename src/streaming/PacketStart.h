@@ -1,4 +1,4 @@
-// The search for the start of a packet. A byte that ends a partial match is not looked at again.
+// The search for the start of a packet.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,11 @@ struct PacketStart {
     uint64_t transactionId = 0;
 };
 
+// The byte behind a 'K' is not looked at again, so "KKP" is no magic.
 PacketStart FindMagic(std::string_view bytes) noexcept;
 
-// A line with a transaction id, and the magic directly behind it.
+// A line with a transaction id, and the magic directly behind it. The packets of an old transaction are searched
+// through, so whatever a payload ends in must not hide the next line.
 PacketStart FindStreamIdLine(std::string_view bytes) noexcept;
 
 }  // namespace tarsk

@@ -162,13 +162,21 @@ TEST(PacketReader, ReplayTakesOnlyAnnouncedPacketsOfTheCurrentTransaction)
     const auto lineWithRest = [](size_t length) {
         return "streamId=" + std::string(length - 19, '1') + "&transactionId=12\n";
     };
-    ExpectHoweverSplit(kReplayPacketRules,
-                       {{"old", "streamId=5&transactionId=11\n" + Key(1) + kLine + Key(2), {"old", "v2:4"}},
-                        {"no line", Key(1) + kLine + "x" + Key(2) + kLine + Key(3), {"v3:4"}},
-                        {"no id", "streamId=5&transactionId=\n" + Key(1) + "streamId=5\n" + Key(2), {}},
-                        {"long line", lineWithRest(40) + Key(1) + lineWithRest(39) + Key(2), {"v2:4"}},
-                        {"gaps", kLine + Gap() + kLine + Gap(0x100), {"g1:0", "channel"}},
-                        {"cut in the line", kLine.substr(0, 12), {"unfinished"}}});
+    const auto old = [](const std::string& payload) {
+        return "streamId=5&transactionId=11\n" + Video(kKeyItem, payload);
+    };
+    ExpectHoweverSplit(
+        kReplayPacketRules,
+        {{"old", old("x") + kLine + Key(2), {"old", "v2:4"}},
+         {"old, ending as a line begins",
+          old("s") + kLine + Key(2) + old("streamI") + kLine + Key(3),
+          {"old", "v2:4", "old", "v3:4"}},
+         {"line without a packet", kLine + kLine + Key(1) + kLine + "K" + kLine + Key(2), {"v1:4", "v2:4"}},
+         {"no line", Key(1) + kLine + "x" + Key(2) + kLine + Key(3), {"v3:4"}},
+         {"no id", "streamId=5&transactionId=\n" + Key(1) + "streamId=5\n" + Key(2), {}},
+         {"long line", lineWithRest(40) + Key(1) + lineWithRest(39) + Key(2), {"v2:4"}},
+         {"gaps", kLine + Gap() + kLine + Gap(0x100), {"g1:0", "channel"}},
+         {"cut in the line", kLine.substr(0, 12), {"unfinished"}}});
 }
 
 TEST(PacketReader, ExportIsMoreLenient)
