@@ -33,10 +33,10 @@ public:
     // These take effect together, with CompleteStreamParameters.
     virtual void MoveTo(ReplayStreamHandle handle, uint64_t hostTransactionId, DATE gotoTime) = 0;
     virtual void SetStreamReplayRate(ReplayStreamHandle handle, int32_t rate) = 0;
+    virtual void SetStreamLMRAIframeMode(ReplayStreamHandle handle, bool wantsKeyFramesOnly) = 0;
     virtual void CompleteStreamParameters() = 0;
 
-    // Both only reach the log.
-    virtual void SetStreamLMRAIframeMode(bool wantsKeyFramesOnly) = 0;
+    // Only reaches the log.
     virtual void SetRequestTime(uint64_t hostTransactionId, DATE time) = 0;
 
     // Where a change of speed goes on from.

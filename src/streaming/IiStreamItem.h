@@ -19,7 +19,6 @@ struct StreamItemValues {
 // it. StreamItemBuilder makes each kind.
 struct IiStreamItem : IStreamItem {
     virtual DATE GetDeviceTime() const noexcept = 0;
-    virtual uint32_t GetFlags() const noexcept = 0;
 };
 
 ComPtr<IiStreamItem> CreateStreamItem(StreamItemValues values);

@@ -92,7 +92,7 @@ bool CLiveConnection::ReportEnd() const noexcept
         LOG_WARNING("Read raw audio data error, recv len=%d, expect raw audio len=%d.", kFailedRead,
                     static_cast<int>(header.PayloadLength()));
     }
-    return part == PacketPart::Payload || (part == PacketPart::ExtendHeader && !isAudio);
+    return m_reader.Unfinished().SuggestsConnectionProblem();
 }
 
 }  // namespace tarsk

@@ -70,6 +70,13 @@ struct Packet {
 enum class PacketPart { None, Start, Header, ExtendHeader, Payload };
 
 struct UnfinishedPacket {
+    // A recorder that ends a connection anywhere else may only have ended that stream.
+    bool SuggestsConnectionProblem() const noexcept
+    {
+        return part == PacketPart::Payload ||
+               (part == PacketPart::ExtendHeader && header.type == FrameStreamType::Video);
+    }
+
     PacketPart part = PacketPart::None;
     FrameHeader header;  // from ExtendHeader on
 };
@@ -100,9 +107,6 @@ public:
     // As of the last read that gave no packet: what is lost if the connection ends here.
     const UnfinishedPacket& Unfinished() const noexcept { return m_unfinished; }
     bool IsInsidePacket() const noexcept { return m_unfinished.part != PacketPart::None; }
-
-    // For a new connection. A wait for a key frame goes on.
-    void ForgetLastSequence() noexcept { m_lastSequence = 0; }
 
 private:
     // Each gives the number of bytes read, or nothing after noting where they ran out.

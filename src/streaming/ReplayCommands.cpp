@@ -15,6 +15,8 @@ void CReplayCommands::AskWebPort()
 bool CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start,
                                            uint32_t deviceTransactionId, bool isExport)
 {
+    if (start == 0)
+        return false;
     LOG_DEBUG("GotoTime=%s.", FormatDateTime(start, true).c_str());
     const std::string path =
         GetStreamPath({channel, ToLocalTime(start), deviceTransactionId, isExport, m_init.device->GetSessionId()});

@@ -14,7 +14,8 @@ public:
     // Comes before the others.
     void AskWebPort();
 
-    // The slot stays without a connection also when the recorder names no stream. `start` is in UTC.
+    // The slot stays without a connection also when the recorder names no stream. `start` is in UTC;
+    // without one (0) nothing is sent.
     bool DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start, uint32_t deviceTransactionId,
                               bool isExport);
 

@@ -11,6 +11,8 @@ namespace tarsk {
 DATE GapTime(const FrameHeader& header) noexcept;
 
 struct ReplayGap {
+    bool operator==(const ReplayGap&) const = default;
+
     DATE first = 0;
     DATE second = 0;
 };

@@ -1,5 +1,7 @@
 #include "streaming/ReplayPosition.h"
 
+#include <utility>
+
 namespace tarsk {
 
 bool ReplayPosition::AddVideo(DATE time, bool isKeyFrame) noexcept
@@ -8,6 +10,11 @@ bool ReplayPosition::AddVideo(DATE time, bool isKeyFrame) noexcept
     if (isNew && isKeyFrame)
         m_resumeTime = time;
     return isNew;
+}
+
+bool ReplayPosition::AddGap(const ReplayGap& gap) noexcept
+{
+    return std::exchange(m_lastGap, gap) != gap || !m_video.repeatsFrom;
 }
 
 bool ReplayPosition::Medium::Add(DATE time) noexcept

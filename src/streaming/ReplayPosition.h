@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "foundation/Time.h"
+#include "streaming/ReplayGaps.h"
 
 namespace tarsk {
 
@@ -20,6 +20,7 @@ public:
     // False for a repetition.
     bool AddVideo(DATE time, bool isKeyFrame) noexcept;
     bool AddAudio(DATE time) noexcept { return m_audio.Add(time); }
+    bool AddGap(const ReplayGap& gap) noexcept;
 
 private:
     struct Medium {
@@ -32,6 +33,7 @@ private:
     DATE m_resumeTime;
     Medium m_video;
     Medium m_audio;
+    std::optional<ReplayGap> m_lastGap;
 };
 
 }  // namespace tarsk

@@ -41,9 +41,6 @@ void CReplayQueue::OnRoomWanted(const ReplayQueueItem& item, bool& isFull)
     if (!Wants(item))
         return;
     CScopedLock lock(m_lock);
-    // The host may never come for what it has moved away from.
-    if (m_items.size() >= kCapacity)
-        std::erase_if(m_items, [&](const auto& old) { return old.hostTransactionId != item.hostTransactionId; });
     isFull = isFull || m_items.size() >= kCapacity;
 }
 

@@ -8,16 +8,6 @@
 #include "streaming/ReplayLog.h"
 
 namespace tarsk {
-namespace {
-
-// A recorder that ends a connection between packets may only have ended that stream.
-bool SuggestsConnectionProblem(const UnfinishedPacket& packet) noexcept
-{
-    return packet.part == PacketPart::Payload ||
-           (packet.part == PacketPart::ExtendHeader && packet.header.type == FrameStreamType::Video);
-}
-
-}  // namespace
 
 CReplayReader::CReplayReader(Owner& owner, const ProxyConnectorInit& init, ReplayStreamSlot& slot, uint32_t channel)
     : m_owner(owner), m_init(init), m_slot(slot), m_channel(channel), m_builder(init.device)
@@ -73,7 +63,7 @@ void CReplayReader::RetrieveStreamingData()
 void CReplayReader::OnReadFailed()
 {
     m_owner.OnChannelLost();
-    if (SuggestsConnectionProblem(m_packets.Unfinished())) {
+    if (m_packets.Unfinished().SuggestsConnectionProblem()) {
         TRACE_ERROR("[%s] %s: Error while reading data!", m_init.device->Host(), kReplayStreamerName);
         LOG_ERROR("%s: Error while reading data!", kReplayStreamerName);
         m_init.connector->HandleConnectionProblem();
@@ -84,7 +74,7 @@ void CReplayReader::OnReadFailed()
 void CReplayReader::HandlePacket(const Packet& packet)
 {
     if (std::exchange(m_lastPacketTransactionId, packet.transactionId) != packet.transactionId)
-        TRACE(2, "[%s] Found new device transactionID=%llu", m_init.device->Host(), packet.transactionId);
+        TraceTransaction(packet.transactionId);
     LogReplayPacketFaults(packet, m_state.transaction.deviceTransactionId);
     if (packet.drop)
         return;
@@ -98,6 +88,14 @@ void CReplayReader::HandlePacket(const Packet& packet)
     else
         SendStreamItem(StreamLogicalType::Audio, m_channel,
                        StreamItemBuilder::Audio(packet.header.Time(), packet.audio, packet.payload));
+}
+
+void CReplayReader::TraceTransaction(uint64_t deviceTransactionId) const noexcept
+{
+    const char* const host = m_init.device->Host();
+    TRACE(2, "[%s] Found new device transactionID=%llu", host, deviceTransactionId);
+    if (!m_owner.KnowsTransaction(deviceTransactionId))
+        TRACE(2, "[%s] GetTransactionRecord: Cannot find device transactionID. returning 0 record", host);
 }
 
 void CReplayReader::SendVideoItem(const Packet& packet)
@@ -118,7 +116,6 @@ void CReplayReader::SendVideoItem(const Packet& packet)
 
     const bool isMarked = !m_state.transaction.IsPause() && m_init.connector->HasQjFlag();
     SendStreamItem(StreamLogicalType::Video, frame.channel, m_builder.Video(time, frame, packet.payload, isMarked));
-    LogVideoSync(frame.channel, m_owner.GetRequestTime(), time);
 }
 
 // The host meets the markers in the direction of playing.
@@ -127,8 +124,9 @@ void CReplayReader::SendGapItems(const FrameHeader& header)
     const DATE bound = GapTime(header);
     if (std::isfinite(bound))
         LOG_DEBUG("gap timestamp=%s.", FormatDateTime(bound, true).c_str());
-    const std::optional<ReplayGap> gap = m_gap.Add(m_state.transaction.deviceTransactionId, bound);
-    if (!gap)
+    const uint32_t transactionId = m_state.transaction.deviceTransactionId;
+    const std::optional<ReplayGap> gap = m_gap.Add(transactionId, bound);
+    if (!gap || !m_slot.Advance(transactionId, *gap))
         return;
 
     std::array markers{StreamItemBuilder::GapFirst(gap->first), StreamItemBuilder::GapSecond(gap->second)};
@@ -146,6 +144,8 @@ void CReplayReader::SendStreamItem(StreamLogicalType kind, uint32_t channel, Com
     m_pending.push_back({kind, channel, std::move(item), transaction.hostTransactionId, ++m_lastItemNumber,
                          transaction.IsFast() && !isGap, isGap});
     LOG_DEBUG("Frame number=%llu.", m_lastItemNumber);
+    if (kind == StreamLogicalType::Video)
+        LogVideoSync(channel, m_owner.GetRequestTime(), m_pending.back().item->GetDeviceTime());
 }
 
 }  // namespace tarsk

@@ -19,6 +19,7 @@ public:
         virtual bool FireItem(const ReplayQueueItem& item) = 0;
         virtual void OnChannelLost() noexcept = 0;
         virtual bool IsMetadataEnabled() const noexcept = 0;
+        virtual bool KnowsTransaction(uint64_t deviceTransactionId) const noexcept = 0;
         virtual DATE GetRequestTime() const noexcept = 0;
     };
 
@@ -35,6 +36,7 @@ private:
     void OnReadFailed();
 
     void HandlePacket(const Packet& packet);
+    void TraceTransaction(uint64_t deviceTransactionId) const noexcept;
     void SendVideoItem(const Packet& packet);
     void SendGapItems(const FrameHeader& header);
     void SendStreamItem(StreamLogicalType kind, uint32_t channel, ComPtr<IiStreamItem> item, bool isGap = false);

@@ -53,7 +53,7 @@ HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode)
             CountStart(mode == pmeExport);
         m_isStartRequested = false;
         if (m_streamer)
-            m_streamer->SetStreamLMRAIframeMode(mode == pmeScratching);
+            m_streamer->SetStreamLMRAIframeMode(Handle(), mode == pmeScratching);
         PassOnPendingValues();
     });
 }

@@ -116,14 +116,20 @@ void ReplayStreamSlot::WaitForRoom(uint64_t version) noexcept
 bool ReplayStreamSlot::Advance(const Packet& packet) noexcept
 {
     CScopedLock lock(m_lock);
-    if (!m_state.socket || packet.transactionId != m_state.transaction.deviceTransactionId)
+    ReplayPosition* const position = PositionIn(packet.transactionId);
+    if (!position)
         return false;
-    if (!m_position)
-        m_position.emplace(m_state.transaction.time);
 
     const DATE time = packet.header.Time();
     const bool isVideo = packet.header.type == FrameStreamType::Video;
-    return isVideo ? m_position->AddVideo(time, packet.frame.isKeyFrame) : m_position->AddAudio(time);
+    return isVideo ? position->AddVideo(time, packet.frame.isKeyFrame) : position->AddAudio(time);
+}
+
+bool ReplayStreamSlot::Advance(uint64_t transactionId, const ReplayGap& gap) noexcept
+{
+    CScopedLock lock(m_lock);
+    ReplayPosition* const position = PositionIn(transactionId);
+    return position && position->AddGap(gap);
 }
 
 bool ReplayStreamSlot::CloseBroken(const CMySocket& socket) noexcept
@@ -139,6 +145,13 @@ void ReplayStreamSlot::Changed() noexcept
 {
     ++m_state.version;
     m_changed.NotifyAll();
+}
+
+ReplayPosition* ReplayStreamSlot::PositionIn(uint64_t transactionId) noexcept
+{
+    if (!m_state.socket || transactionId != m_state.transaction.deviceTransactionId)
+        return nullptr;
+    return m_position ? &*m_position : &m_position.emplace(m_state.transaction.time);
 }
 
 }  // namespace tarsk

@@ -47,14 +47,16 @@ public:
     void WaitForChange(uint64_t version) noexcept;
     void WaitForRoom(uint64_t version) noexcept;
 
-    // Moves the position to a video or audio packet. False when the packet is overtaken or a repetition.
+    // Move the position to a video or audio packet, or over a gap. False when that is overtaken or a repetition.
     bool Advance(const Packet& packet) noexcept;
+    bool Advance(uint64_t transactionId, const ReplayGap& gap) noexcept;
 
     // False when the socket had been given up already.
     bool CloseBroken(const CMySocket& socket) noexcept;
 
 private:
     void Changed() noexcept;
+    ReplayPosition* PositionIn(uint64_t transactionId) noexcept;  // null when that transaction is overtaken
 
     CCriticalSection m_lock;
     CCondition m_changed;

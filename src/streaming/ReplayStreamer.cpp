@@ -27,6 +27,13 @@ struct ChannelOrder {
     bool needsStream = false;
 };
 
+struct Pass {
+    uint32_t openingId = 0;  // the transaction of the getStream requests, which is never the current one
+    bool hasGotoTime = false;
+    ReplayChange change = ReplayChange::None;
+    std::vector<ChannelOrder> orders;
+};
+
 class CReplayStreamer final : public IiReplayStreamer, private _IiConnectorEvents, private CReplayReader::Owner {
 public:
     explicit CReplayStreamer(ProxyConnectorInit init) : m_init(std::move(init)) {}
@@ -37,7 +44,7 @@ public:
     void RemoveStream(ReplayStreamHandle handle) noexcept override;
     void MoveTo(ReplayStreamHandle handle, uint64_t hostTransactionId, DATE gotoTime) override;
     void SetStreamReplayRate(ReplayStreamHandle handle, int32_t rate) override;
-    void SetStreamLMRAIframeMode(bool wantsKeyFramesOnly) override;
+    void SetStreamLMRAIframeMode(ReplayStreamHandle handle, bool wantsKeyFramesOnly) override;
     void CompleteStreamParameters() override;
     void SetRequestTime(uint64_t hostTransactionId, DATE time) override;
     void SetLastDeliveredTime(uint64_t hostTransactionId, DATE time) override;
@@ -52,6 +59,7 @@ private:
     bool FireItem(const ReplayQueueItem& item) override;
     void OnChannelLost() noexcept override;
     bool IsMetadataEnabled() const noexcept override { return m_isMetadataEnabled; }
+    bool KnowsTransaction(uint64_t deviceTransactionId) const noexcept override;
     DATE GetRequestTime() const noexcept override;
 
     // The caller holds the parameter lock.
@@ -62,12 +70,13 @@ private:
     void ReplayCommandThread();
     bool AwaitConnection();
     bool AwaitWork();
+    bool IsRoundOver() const noexcept;
     void ExecuteCommands();
     bool ExecutePass();
-    std::vector<ChannelOrder> BeginTransaction(ReplayChange change, const ReplayRequestSnapshot& snapshot);
+    Pass PlanPass();
+    void BeginTransaction(Pass& pass, const ReplayRequestSnapshot& snapshot);
     bool CreateVideoSockets(const std::vector<ChannelOrder>& orders, uint32_t deviceTransactionId);
     bool SendCommand(ReplayChange change, const ChannelOrder& order);
-    void ReportSocketFailure() const;
 
     const ProxyConnectorInit m_init;
     std::array<ReplayStreamSlot, kMaxChannels> m_slots;
@@ -77,6 +86,7 @@ private:
     CCriticalSection m_parameterLock;
     CCondition m_commandWanted;
     ReplayRequests m_requests;
+    TransactionIds m_transactionIds;
     bool m_hasWork = false;
     bool m_needsRetry = false;
     bool m_isConnected = false;
@@ -155,9 +165,11 @@ void CReplayStreamer::SetStreamReplayRate(ReplayStreamHandle handle, int32_t rat
     LOG_DEBUG("Replay rate=%d.", rate);
 }
 
-// No request can ask the recorder for key frames only.
-void CReplayStreamer::SetStreamLMRAIframeMode(bool wantsKeyFramesOnly)
+// It counts as a change, but there is nothing to keep: no request can ask the recorder for key frames only.
+void CReplayStreamer::SetStreamLMRAIframeMode(ReplayStreamHandle handle, bool wantsKeyFramesOnly)
 {
+    CScopedLock lock(m_parameterLock);
+    m_requests.Change(handle);
     LOG_DEBUG("LMRA wants I frames? %d.", wantsKeyFramesOnly);
 }
 
@@ -178,6 +190,12 @@ void CReplayStreamer::SetRequestTime(uint64_t hostTransactionId, DATE time)
 {
     CScopedLock lock(m_parameterLock);
     m_requests.SetRequestTime(hostTransactionId, time);
+}
+
+bool CReplayStreamer::KnowsTransaction(uint64_t deviceTransactionId) const noexcept
+{
+    CScopedLock lock(m_parameterLock);
+    return m_transactionIds.IsRecent(deviceTransactionId);
 }
 
 DATE CReplayStreamer::GetRequestTime() const noexcept
@@ -264,6 +282,12 @@ bool CReplayStreamer::AwaitWork()
     return !m_isRoundOver;
 }
 
+bool CReplayStreamer::IsRoundOver() const noexcept
+{
+    CScopedLock lock(m_parameterLock);
+    return m_isRoundOver;
+}
+
 // A round lasts as long as the connection to the device.
 void CReplayStreamer::ExecuteCommands()
 {
@@ -283,61 +307,68 @@ void CReplayStreamer::ExecuteCommands()
 // Brings every channel in line with the requests. False when one has to be tried again.
 bool CReplayStreamer::ExecutePass()
 {
-    const ReplayRequestSnapshot snapshot = [&] {
-        CScopedLock lock(m_parameterLock);
-        return m_requests.Snapshot();
-    }();
-    if (snapshot.gotoTime == 0) {
-        if (snapshot.videoChannels != 0)
-            ReportSocketFailure();
-        return true;
+    const Pass pass = PlanPass();
+    if (!CreateVideoSockets(pass.orders, pass.openingId) && !IsRoundOver()) {
+        TRACE_ERROR("[%s] CreateVideoSocket failed!", m_init.device->Host());
+        LOG_ERROR("CreateVideoSocket failed!");
     }
-
-    const uint32_t openingId = DrawDeviceTransactionId();
-    const ReplayChange change = ChangeBetween(std::exchange(m_lastSnapshot, snapshot), snapshot);
-    const std::vector<ChannelOrder> orders = BeginTransaction(change, snapshot);
-    if (!CreateVideoSockets(orders, openingId))
-        ReportSocketFailure();
+    if (!pass.hasGotoTime)
+        return true;
 
     bool areAllPlaying = true;
-    for (const ChannelOrder& order : orders)
-        areAllPlaying = SendCommand(change, order) && areAllPlaying;
+    for (const ChannelOrder& order : pass.orders)
+        areAllPlaying = !IsRoundOver() && SendCommand(pass.change, order) && areAllPlaying;
     return areAllPlaying;
 }
 
-// The readers learn of the transaction before the recorder does, or they would take its first packets for old ones.
-// Without a change it is only for the channels that join or have lost their connection.
-std::vector<ChannelOrder> CReplayStreamer::BeginTransaction(ReplayChange change, const ReplayRequestSnapshot& snapshot)
+// Under one hold of the lock, so that a channel which has just been given up gets no position.
+Pass CReplayStreamer::PlanPass()
 {
-    TransactionRecord transaction{snapshot.hostTransactionId, DrawDeviceTransactionId(), snapshot.rate,
-                                  change == ReplayChange::Seek ? snapshot.gotoTime : snapshot.lastDeliveredTime};
-    std::vector<ChannelOrder> orders;
     CScopedLock lock(m_parameterLock);
+    const ReplayRequestSnapshot snapshot = m_requests.Snapshot();
+    Pass pass{.openingId = m_transactionIds.Draw(), .hasGotoTime = snapshot.gotoTime != 0};
+    if (pass.hasGotoTime)
+        pass.change = ChangeBetween(std::exchange(m_lastSnapshot, snapshot), snapshot);
+
+    // Without a change there is work only on the channels that join or have lost their connection.
+    const bool hasChanged = pass.change != ReplayChange::None;
     for (uint32_t channel = 0; channel < kMaxChannels; ++channel) {
-        ReplayStreamSlot& slot = m_slots[channel];
         const bool isWanted = HasBit(snapshot.videoChannels, channel);
-        const bool needsStream = !slot.StreamId();
-        if (change != ReplayChange::None && isWanted) {
-            slot.Begin(transaction);
-            orders.push_back({channel, transaction, needsStream});
-        } else if (change != ReplayChange::None) {
-            slot.Reset();
-        } else if (isWanted && needsStream) {
-            transaction.time = slot.ResumeTime().value_or(m_requests.GotoTimeOf(channel));
-            slot.Resume(transaction);
-            orders.push_back({channel, transaction, needsStream});
+        const bool needsStream = !m_slots[channel].StreamId();
+        if (isWanted && (hasChanged || needsStream))
+            pass.orders.push_back({.channel = channel, .needsStream = needsStream});
+        else if (hasChanged)
+            m_slots[channel].Reset();
+    }
+    if (hasChanged || (pass.hasGotoTime && !pass.orders.empty()))
+        BeginTransaction(pass, snapshot);
+    return pass;
+}
+
+// The readers learn of the transaction before the recorder does, or they would take its first packets for old ones.
+void CReplayStreamer::BeginTransaction(Pass& pass, const ReplayRequestSnapshot& snapshot)
+{
+    const TransactionRecord transaction{snapshot.hostTransactionId, m_transactionIds.Draw(), snapshot.rate,
+                                        pass.change == ReplayChange::Seek ? snapshot.gotoTime
+                                                                          : snapshot.lastDeliveredTime};
+    for (ChannelOrder& order : pass.orders) {
+        ReplayStreamSlot& slot = m_slots[order.channel];
+        order.transaction = transaction;
+        if (pass.change == ReplayChange::None) {
+            order.transaction.time = slot.ResumeTime().value_or(m_requests.GotoTimeOf(order.channel));
+            slot.Resume(order.transaction);
+        } else {
+            slot.Begin(order.transaction);
         }
     }
-    if (!orders.empty())
-        LOG_DEBUG("TransactionId Updated to %u", transaction.deviceTransactionId);
-    return orders;
+    LOG_DEBUG("TransactionId Updated to %u", transaction.deviceTransactionId);
 }
 
 bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders, uint32_t deviceTransactionId)
 {
     bool hasSucceeded = true;
     for (const ChannelOrder& order : orders) {
-        if (!order.needsStream)
+        if (!order.needsStream || IsRoundOver())
             continue;
         LOG_OPERATE("[test]channel=%u.start", order.channel);
         hasSucceeded &= m_commands.DVRStartReplayStream(m_slots[order.channel], order.channel, order.transaction.time,
@@ -364,12 +395,6 @@ bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order
     if (!wasSent)
         slot.Close();  // it would bring nothing but packets of an old transaction
     return wasSent;
-}
-
-void CReplayStreamer::ReportSocketFailure() const
-{
-    TRACE_ERROR("[%s] CreateVideoSocket failed!", m_init.device->Host());
-    LOG_ERROR("CreateVideoSocket failed!");
 }
 
 std::shared_ptr<IiReplayStreamer> GetOrCreate(const ProxyConnectorInit& init, uintptr_t key)

@@ -1,17 +1,26 @@
 #include "streaming/ReplayTransaction.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace tarsk {
 namespace {
 
+constexpr size_t kRecentIds = 39;
 std::atomic<uint32_t> g_lastDeviceTransactionId = 0;
 
 }  // namespace
 
-uint32_t DrawDeviceTransactionId() noexcept
+uint32_t TransactionIds::Draw()
 {
-    return ++g_lastDeviceTransactionId;
+    if (m_recent.size() == kRecentIds)
+        m_recent.pop_front();
+    return m_recent.emplace_back(++g_lastDeviceTransactionId);
+}
+
+bool TransactionIds::IsRecent(uint64_t id) const noexcept
+{
+    return std::ranges::find(m_recent, id) != m_recent.end();
 }
 
 ReplayChange ChangeBetween(const ReplayRequestSnapshot& last, const ReplayRequestSnapshot& next) noexcept

@@ -2,6 +2,8 @@
 // that follow from it. The host has ids of its own, which it gives with MoveTo and gets back with the items.
 #pragma once
 
+#include <deque>
+
 #include "streaming/ReplayRequests.h"
 
 namespace tarsk {
@@ -18,8 +20,17 @@ struct TransactionRecord {
     DATE time = 0;  // where playing begins, in UTC
 };
 
-// 1, 2, 3 and so on, for all devices of the process together.
-uint32_t DrawDeviceTransactionId() noexcept;
+// The device transaction ids of one streamer.
+class TransactionIds {
+public:
+    // 1, 2, 3 and so on, for all streamers of the process together.
+    uint32_t Draw();
+
+    bool IsRecent(uint64_t id) const noexcept;
+
+private:
+    std::deque<uint32_t> m_recent;
+};
 
 enum class ReplayChange { None, Seek, Speed };
 

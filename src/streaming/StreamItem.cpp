@@ -19,7 +19,6 @@ public:
     explicit CoStreamItem(StreamItemValues values) : m_values(std::move(values)) {}
 
     DATE GetDeviceTime() const noexcept override { return m_values.deviceTime; }
-    uint32_t GetFlags() const noexcept override { return m_values.flags; }
 
     HRESULT get_CodingType(GUID* coding) override { return com::Return(coding, m_values.coding); }
     HRESULT get_DeviceTime(DATE* time) override { return com::Return(time, m_values.deviceTime); }

@@ -183,8 +183,9 @@ TEST_F(Replay, TakesThePacketsThatOvertakeTheReplyToASeekAndEndsWhileTheRecorder
     EXPECT_TRUE(m_recorder.WaitUntilClosed("playBack"));
 }
 
-TEST_F(Replay, LosesOnlyThePacketsThatAreOldOrDamaged)
+TEST_F(Replay, LosesOnlyThePacketsThatAreOldOrDamagedAndLogsEach)
 {
+    LogWatcher log;
     const auto script = m_recorder.TakeOver("action=getStream");
     script->Send(sim::HttpReply(sim::ReplayLine("5", 0)));
     Player video(Video(0));
@@ -201,9 +202,13 @@ TEST_F(Replay, LosesOnlyThePacketsThatAreOldOrDamaged)
                  frame(50) + frame(51));
 
     EXPECT_THAT(video.TakeNumbers(4), ElementsAre(0, 1, 50, 51));
+    const std::string old = "old id vs new id : " + std::to_string(id) + " vs " + std::to_string(id - 1) + " ignore";
+    for (const char* text : {old.c_str(), "Raw data check sum is incorrect.", "Verify video stream item failed.",
+                             "Sequence is not continuous.", "A packet of channel 16 is dropped."})
+        EXPECT_TRUE(log.WaitFor(text)) << text;
 }
 
-TEST_F(Replay, AFullQueueHoldsUpItsChannelButNoSeek)
+TEST_F(Replay, AFullQueueHoldsUpItsChannelAndKeepsItsItemsOverASeek)
 {
     Player video(Video(0)), audio(Audio(0));
     for (Player* player : {&video, &audio})
@@ -213,9 +218,13 @@ TEST_F(Replay, AFullQueueHoldsUpItsChannelButNoSeek)
 
     for (Player* player : {&video, &audio})
         player->MoveTo(1500);
-    EXPECT_EQ(video.TakeNumbers(31), Numbers(1500, 31));
+    EXPECT_EQ(video.Take().Number(), 1500);
+    const Batch old = Pull(*audio, 30);
+    ASSERT_EQ(old.items.size(), 30);
+    EXPECT_EQ(Taken{old.items.back()}.Number(), 29);
+    EXPECT_EQ(video.TakeNumbers(30), Numbers(1501, 30));
 
-    // Nor does the queue of a stream that has stopped.
+    // The queue of a stream that has stopped holds up nothing.
     ASSERT_OK(audio->StopStreaming());
     EXPECT_EQ(video.TakeNumbers(100), Numbers(1531, 100));
 }
@@ -257,6 +266,24 @@ TEST_F(Replay, ResumesWithoutLossOrRepetitionWhateverBreaks)
         }
         EXPECT_TRUE(m_recorder.WaitForRequest("action=getStream", fault.times + 1));
     }
+}
+
+TEST_F(Replay, DoesNotRepeatAGapAtWhichTheConnectionBroke)
+{
+    const auto script = m_recorder.TakeOver("action=getStream");
+    script->Send(sim::HttpReply(sim::ReplayLine("999", 0)));
+    Player video(Video(0));
+    video.MoveTo(475);
+    Complete(video);
+
+    const std::string line = sim::ReplayLine("999", Control(1).Number("transactionId"));
+    for (const int number : Numbers(475, 25))
+        script->Send(line + sim::VideoPacket(sim::FrameAt(0, TimeOf(number))));
+    script->Send(line + sim::GapPacket(0, TimeOf(500)) + line + sim::GapPacket(0, TimeOf(750)));
+    script->Close();
+
+    EXPECT_EQ(video.TakeNumbers(25), Numbers(475, 25));
+    EXPECT_THAT(video.TakeTexts(3), ElementsAre("[500", "750]", "750"));
 }
 
 TEST_F(Replay, ResumesAfterARestartWithWhatTheHostHasNotBeenGiven)
