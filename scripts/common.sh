@@ -61,6 +61,8 @@ start_wine() {
     rm -rf "$logs"
     mkdir -p "$logs" "$WINEPREFIX/drive_c/Ostrel"
     ln -s "$logs" "$WINEPREFIX/drive_c/Ostrel/PluginLog"
+    # The first program to touch the desktop would start an explorer, which holds that program's output open.
+    WINEDLLOVERRIDES=explorer.exe,$WINEDLLOVERRIDES
     # Wine's own services start here, so that they hold on to no pipe of a later command.
     wineserver --persistent </dev/null >/dev/null 2>&1
     (cd "$bin" && wine regsvr32 /s LumoraHost.dll TarskProxy.dll) </dev/null >/dev/null 2>&1 ||
