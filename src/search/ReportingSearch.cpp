@@ -5,9 +5,6 @@ namespace {
 
 constexpr long kDone = 100;
 
-// The client's other messages get their turn after so many events.
-constexpr size_t kEventsForEachMessage = 100;
-
 }  // namespace
 
 CReportingSearch::CReportingSearch(const SearchInit& init, const char* name, const SearchLogTexts& texts)
@@ -20,13 +17,13 @@ void CReportingSearch::DoComplete(const std::shared_ptr<CSearchRun>& run) noexce
 {
     CScopedLock lock(m_sessionLock);
     CSearchSession::DoComplete(run);
-    com::Guard([&] { Queue({run, SearchEvent::Progress, kDone}); });
+    com::Guard([&] { m_events.Push({run, SearchEvent::Progress, kDone}); });
 }
 
 void CReportingSearch::PostProgress(const std::shared_ptr<CSearchRun>& run, long percent)
 {
     if (percent < kDone)
-        Queue({run, SearchEvent::Progress, percent});
+        m_events.Push({run, SearchEvent::Progress, percent});
 }
 
 void CReportingSearch::PostResult(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result)
@@ -38,55 +35,16 @@ void CReportingSearch::PostResult(const std::shared_ptr<CSearchRun>& run, Search
 void CReportingSearch::PostResultAlways(const std::shared_ptr<CSearchRun>& run, SearchEvent event,
                                         ComPtr<IDispatch> result)
 {
-    if (!Queue({.run = run, .id = event, .result = std::move(result)}))
+    if (!m_events.Push({.run = run, .id = event, .result = std::move(result)}))
         run->Fail();
-}
-
-bool CReportingSearch::Queue(QueuedEvent event)
-{
-    CScopedLock lock(m_sessionLock);
-    if (!WakeClient(event.id))
-        return false;
-    m_events.push_back(std::move(event));
-    return true;
-}
-
-// The caller holds the lock.
-bool CReportingSearch::WakeClient(SearchEvent reason) noexcept
-{
-    if (!m_isMessagePosted)
-        m_isMessagePosted = PostMessage(kMessages[static_cast<size_t>(reason) - 1]);
-    return m_isMessagePosted;
 }
 
 void CReportingSearch::HookEvents()
 {
-    size_t share = kEventsForEachMessage;
-    {
-        CScopedLock lock(m_sessionLock);
-        m_isMessagePosted = false;
-        // The next message comes before any sink is called, for a sink may pump messages to wait for later events.
-        if (m_events.size() > 1 && !WakeClient(m_events.back().id))
-            share = m_events.size();
-    }
-    for (; share > 0; --share) {
-        const std::optional<QueuedEvent> event = TakeEvent();
-        if (!event)
-            return;
-        FireEvent(*event);
-    }
-}
-
-std::optional<CReportingSearch::QueuedEvent> CReportingSearch::TakeEvent()
-{
-    CScopedLock lock(m_sessionLock);
-    while (!m_events.empty()) {
-        QueuedEvent event = std::move(m_events.front());
-        m_events.pop_front();
+    m_events.Deliver([this](const QueuedEvent& event) {
         if (!IsSuperseded(*event.run))
-            return event;
-    }
-    return std::nullopt;
+            FireEvent(event);
+    });
 }
 
 void CReportingSearch::FireEvent(const QueuedEvent& event)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <deque>
-
+#include "foundation/EventQueue.h"
 #include "foundation/ThreadHook.h"
 #include "search/SearchSession.h"
 
@@ -10,8 +9,7 @@ namespace tarsk {
 // The DISPIDs of _ISearchSessionEvents.
 enum class SearchEvent : DISPID { Progress = 1, Result, Timeline, Track, VcaConfig, DataSize };
 
-// A search that reports to the client. A thread's message queue is too short for the results of a large search, so
-// they wait in a queue of the session's own, and one message brings the client's thread for many.
+// A search that reports to the client.
 class CReportingSearch
     : public com::Extends<CSearchSession, com::Events<_ISearchSessionEvents, IPropertyNotifySink>, com::ClassInfo>,
       public CThreadHook {
@@ -41,10 +39,7 @@ private:
         ComPtr<IDispatch> result;
     };
 
-    bool Queue(QueuedEvent event);
-    bool WakeClient(SearchEvent reason) noexcept;
     void HookEvents();
-    std::optional<QueuedEvent> TakeEvent();
     void FireEvent(const QueuedEvent& event);
 
     // In the order of SearchEvent.
@@ -57,9 +52,8 @@ private:
         {"WM_SEARCHSESSION_DATASIZEAVAILABLE", &CReportingSearch::HookEvents},
     });
 
-    // Under the session's lock.
-    std::deque<QueuedEvent> m_events;
-    bool m_isMessagePosted = false;
+    CEventQueue<QueuedEvent> m_events{
+        [this](const QueuedEvent& event) { return PostMessage(kMessages[static_cast<size_t>(event.id) - 1]); }};
 };
 
 }  // namespace tarsk

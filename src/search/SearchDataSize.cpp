@@ -31,6 +31,10 @@ void CoSearchDataSize::SetupSearch(DATE start, DATE end, uint32_t channelMask)
     SetWindow(start, end);
     CScopedLock lock(m_sessionLock);
     m_filters.channelMask = channelMask & AllChannels(Device().GetChannelCount());
+    for (uint32_t channel = 0; channel < kMaxChannels; ++channel) {
+        if (HasBit(m_filters.channelMask, channel))
+            LOG_SEARCH(m_texts.identifierFilter, channel);
+    }
 }
 
 void CoSearchDataSize::DoSearch(const std::shared_ptr<CSearchRun>& run)

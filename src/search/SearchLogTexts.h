@@ -51,7 +51,7 @@ inline constexpr SearchLogTexts kTimelineTexts{
 
 inline constexpr SearchLogTexts kVcaConfigTexts{
     .type = {"Get type=%d."},
-    .identifierFilter = {"Track=%d."},
+    .identifierFilter = {},
     .getFirstAndLast = {"Get first and last only=%d."},
     .startCalled = {"Start search,search type=%s, timeout=%d."},
     .scheduled = {},

@@ -28,7 +28,8 @@ CSearchSession::CSearchSession(SearchInit init, const char* name, const SearchLo
 {
     m_run->Complete();
     const DATE now = NowAsDate();
-    SetWindow(now - kDefaultWindowDays, now);
+    m_filters.startTime = CreateHostTime(now - kDefaultWindowDays);
+    m_filters.endTime = CreateHostTime(now);
 }
 
 HRESULT CSearchSession::get_Type(SearchTypeEnum* type)
@@ -181,6 +182,8 @@ void CSearchSession::SetWindow(DATE startUtc, DATE endUtc)
     HostFactory times(CLSID_HostTime64);
     ComPtr<ITime64> start = CreateHostTime(times, startUtc);
     ComPtr<ITime64> end = CreateHostTime(times, endUtc);
+    LOG_SEARCH(m_texts.putStartTime, TimeText(*start).c_str());
+    LOG_SEARCH(m_texts.putEndTime, TimeText(*end).c_str());
 
     CScopedLock lock(m_sessionLock);
     m_filters.startTime = std::move(start);
@@ -240,6 +243,12 @@ void CSearchSession::StopRun() noexcept
         run = m_run;
     }
     m_init.scheduler->RemoveSearchJob(*run);
+}
+
+bool CSearchSession::IsSuperseded(const CSearchRun& run) const noexcept
+{
+    CScopedLock lock(m_sessionLock);
+    return &run != m_run.get() && run.IsTerminated();
 }
 
 CommandReply CSearchSession::Request(std::string path, const CEvent& abort) const

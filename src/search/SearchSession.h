@@ -49,8 +49,8 @@ protected:
     void StartRun(long timeout);
     void StopRun() noexcept;
 
-    // Whether the client has stopped this run and started another. The caller holds the session's lock.
-    bool IsSuperseded(const CSearchRun& run) const noexcept { return &run != m_run.get() && run.IsTerminated(); }
+    // Whether the client has stopped this run and started another.
+    bool IsSuperseded(const CSearchRun& run) const noexcept;
 
     IiProxyData& Device() const noexcept { return *m_init.device; }
     CommandReply Request(std::string path, const CEvent& abort) const;

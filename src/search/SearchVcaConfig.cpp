@@ -19,6 +19,7 @@ public:
 
 private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoSearchVcaConfig; }
+    void SelectChannel(uint32_t channel) override { LOG_OPERATE("Track=%u.", channel); }
     bool AcceptsStart(const CSearchRun& /*last*/) const override { return true; }
     bool ReportOutcome(const CSearchRun& run) const override;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/EventQueue.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Com.h"
 #include "search/IiMediaDatabase.h"
@@ -97,7 +98,7 @@ private:
     void HookConnectionStateChanged(ConnectResultEnum state);
     void HookAlarmStateChanged(AlarmStateEnum state);
     void HookDeviceEventReceived(const ComPtr<IEvent>& event);
-    void HookEventLogItem(const EventLogItem& item);
+    void HookEventLogItem();
     IDispatch* EventSource() noexcept { return static_cast<IDeviceProxy*>(this); }
 
     static inline const HookMessageEntry kConnectionStateChanged{"WM_DEVICEPROXY_CONNECTIONSTATECHANGED",
@@ -109,6 +110,8 @@ private:
     static inline const HookMessageEntry kEventLogItem{"WM_VELMODIRECT_EVENTLOGITEM", &CoProxy::HookEventLogItem};
 
     const std::shared_ptr<IiProxyData> m_device;
+
+    CEventQueue<EventLogItem> m_eventLogItems{[this](const EventLogItem&) { return PostMessage(kEventLogItem); }};
 
     // Under the device lock. The workers are held while the connection is Requested.
     Connection m_connection = Connection::NeverRequested;

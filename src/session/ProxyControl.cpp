@@ -62,7 +62,7 @@ HRESULT CoProxy::get_DVRTimeUtc(DATE* time)
 {
     const HRESULT result = ReturnWhileConnected(time, [this] { return m_connector->GetDeviceTimeUtc(); });
     if (SUCCEEDED(result))
-        LOG_OPERATE("Time utc=%s.", FormatDateTime(*time, true).c_str());
+        com::Guard([&] { LOG_OPERATE("Time utc=%s.", FormatDateTime(*time, true).c_str()); });
     return result;
 }
 
@@ -123,12 +123,14 @@ void CoProxy::StopEventLogSearch() noexcept
 
 void CoProxy::OnEventLogItem(const EventLogItem& item)
 {
-    PostMessage(kEventLogItem, item);
+    m_eventLogItems.Push(item);
 }
 
-void CoProxy::HookEventLogItem(const EventLogItem& item)
+void CoProxy::HookEventLogItem()
 {
-    Fire<_IVelmoraEvents>(EventLogItemReceived, item.time, item.type, item.param1, item.param2, item.isEnd);
+    m_eventLogItems.Deliver([this](const EventLogItem& item) {
+        Fire<_IVelmoraEvents>(EventLogItemReceived, item.time, item.type, item.param1, item.param2, item.isEnd);
+    });
 }
 
 // The recorder's web page logs in with what the URL holds, so the URL is a secret and is never logged.

@@ -108,6 +108,24 @@ TEST_F(ProxyControl, ListsTheEventLogWithOneEndAlsoWhenItReplacesAList)
     EXPECT_THAT(events.TakeAll(), IsEmpty());
 }
 
+// Windows refuses a thread's messages beyond 10,000, which a long log and a busy client would reach.
+TEST_F(ProxyControl, ALongEventLogWaitsForTheClientBehindOneMessage)
+{
+    constexpr int kEntries = 350;
+    Connect({.log = std::vector(kEntries, sim::LogEntry{sim::kRecordingsStart})});
+    EventLog events(m_control, __uuidof(_IVelmoraEvents));
+    EXPECT_OK(m_control->GetEventLogList(kFrom, kTo));
+    ASSERT_TRUE(m_recorder->WaitForRequest("action=stopFind&token=1"));
+
+    int messages = 0;
+    for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+        ++messages;
+    EXPECT_LT(messages, kEntries / 10);
+    for (int number = 1; number <= kEntries; ++number)
+        ASSERT_EQ(events.Take(kEventLogItem).Integer(2), number);
+    EXPECT_EQ(events.Take(kEventLogItem).Integer(4), VARIANT_TRUE);
+}
+
 TEST_F(ProxyControl, AContinuousListGoesOnUntilItIsAborted)
 {
     Connect({.log = {}});
