@@ -7,6 +7,9 @@
 namespace tarsk {
 namespace {
 
+// A pass may reach further back than the one before it, when the recorder's clock was set back.
+constexpr size_t kAlwaysRemembered = 100;
+
 // The values of the host's LogItemEnum.
 enum LogItem : int32_t {
     kSystem = 0,
@@ -99,8 +102,9 @@ std::vector<EventLogRecord> RecentLogRecords::KeepNew(const std::vector<EventLog
     std::vector<EventLogRecord> fresh;
     std::ranges::copy_if(pass, std::back_inserter(fresh),
                          [&](const EventLogRecord& record) { return !m_seen.contains(record); });
-    std::erase_if(m_seen, [&](const EventLogRecord& record) { return record.time < passStart; });
     m_seen.insert(pass.begin(), pass.end());
+    while (m_seen.size() > kAlwaysRemembered && m_seen.begin()->time < passStart)
+        m_seen.erase(m_seen.begin());
     return fresh;
 }
 

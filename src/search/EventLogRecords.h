@@ -26,7 +26,7 @@ std::optional<EventLogRecord> ToEventLogRecord(const FoundItem& item) noexcept;
 // Tells the new entries of a continuous search from those that an earlier, overlapping pass has found.
 class RecentLogRecords {
 public:
-    // Those of a pass from `passStart` on that are new. No later pass may start earlier.
+    // Those of a pass from `passStart` on that are new.
     std::vector<EventLogRecord> KeepNew(const std::vector<EventLogRecord>& pass, uint32_t passStart);
 
 private:

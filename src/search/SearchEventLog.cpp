@@ -69,9 +69,10 @@ void CoSearchEventLog::DoSearch(const std::shared_ptr<CSearchRun>& run)
         }
         if (m_init.type == steEventLog || !WaitForNextPass(*run, now))
             return;
+        // An earlier start than the last one's follows a recorder whose clock was set back.
         const auto overlapStart =
             static_cast<uint32_t>(m_timeConverter->UtcToDeviceTimeNoDst(now) - kOverlapOfPasses.count());
-        window.start = std::max(window.start, overlapStart);
+        window.start = std::max(run->Query().window.start, overlapStart);
     }
 }
 

@@ -142,8 +142,9 @@ TEST_F(InternalSearch, ContinuousEventLogReportsEachEntryOnceUntilItIsStoppedOrP
     m_recorder.AddLogEntry(1288);
     const auto search = StartLog(steContinuousEventLog, At(20), sim::OleDate(sim::Utc(2037, 1, 1)));
     EXPECT_THAT(m_listener.WaitFor("#4 203"), ElementsAre("#3 102", "#4 203"));
-    m_recorder.AddLogEntry(1);
-    EXPECT_THAT(m_listener.WaitFor("#5 9"), SizeIs(1));
+    m_recorder.Change([](sim::Settings& settings) { settings.clockError = -1h; });
+    m_recorder.AddLogEntry(5);
+    EXPECT_THAT(m_listener.WaitFor("#5 2"), SizeIs(1)) << "after the recorder's clock was set back";
     search->StopSearch();
     EXPECT_THAT(m_listener.WaitFor("end"), SizeIs(1));
 
