@@ -107,7 +107,7 @@ HRESULT CoArchiveWriter::ClearTracks()
 
 HRESULT CoArchiveWriter::put_StartTime(DATE time)
 {
-    LOG_OPERATE("Put start time=%s.", FormatDateTime(time, true).c_str());
+    com::Guard([&] { LOG_OPERATE("Put start time=%s.", FormatDateTime(time, true).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) { settings.start = time; });
 }
 
@@ -115,13 +115,13 @@ HRESULT CoArchiveWriter::get_StartTime(DATE* time)
 {
     const HRESULT result = ReturnSetting(time, &ArchiveSettings::start);
     if (SUCCEEDED(result))
-        LOG_OPERATE("Get start time=%s.", FormatDateTime(*time, true).c_str());
+        com::Guard([&] { LOG_OPERATE("Get start time=%s.", FormatDateTime(*time, true).c_str()); });
     return result;
 }
 
 HRESULT CoArchiveWriter::put_EndTime(DATE time)
 {
-    LOG_OPERATE("Put end time=%s", FormatDateTime(time, true).c_str());
+    com::Guard([&] { LOG_OPERATE("Put end time=%s", FormatDateTime(time, true).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) { settings.end = time; });
 }
 
@@ -129,7 +129,7 @@ HRESULT CoArchiveWriter::get_EndTime(DATE* time)
 {
     const HRESULT result = ReturnSetting(time, &ArchiveSettings::end);
     if (SUCCEEDED(result))
-        LOG_OPERATE("Get end time=%s.", FormatDateTime(*time, true).c_str());
+        com::Guard([&] { LOG_OPERATE("Get end time=%s.", FormatDateTime(*time, true).c_str()); });
     return result;
 }
 
@@ -157,7 +157,7 @@ HRESULT CoArchiveWriter::Cancel()
 
 HRESULT CoArchiveWriter::put_Filename(BSTR name)
 {
-    LOG_OPERATE("File name=%s.", WideToUtf8(com::View(name)).c_str());
+    com::Guard([&] { LOG_OPERATE("File name=%s.", WideToUtf8(com::View(name)).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) {
         settings.fileName = name ? std::optional<std::wstring>(name) : std::nullopt;
     });

@@ -10,23 +10,6 @@ namespace {
 
 constexpr uint8_t kAudioCodingALaw = 8;
 
-// The host copies what it is given, so the array only points to the group: a fresh one of that size would cost more,
-// in page faults, than all the rest of the export.
-HRESULT SetPayloadData(ILmraMediaFileSample& sample, std::span<const uint8_t> bytes)
-{
-    UniqueHandle<SAFEARRAY*, SafeArrayDestroyDescriptor> array;
-    if (const HRESULT result = SafeArrayAllocDescriptorEx(VT_UI1, 1, array.Put()); FAILED(result))
-        return result;
-
-    SAFEARRAY& view = *array.Get();
-    view.cbElements = 1;
-    view.rgsabound[0] = {.cElements = static_cast<ULONG>(bytes.size()), .lLbound = 0};
-    view.pvData = const_cast<uint8_t*>(bytes.data());
-    const HRESULT result = sample.SetPayloadData(&view);
-    view.pvData = nullptr;
-    return result;
-}
-
 }  // namespace
 
 CRecordingStream::CRecordingStream(uint8_t channel, ComPtr<ILmraMediaFileWriter> writer,
@@ -98,6 +81,8 @@ Time90k CRecordingStream::VideoUnitTime(DATE time) const
 // A step that fails skips the later ones, each of which still logs its line.
 HRESULT CRecordingStream::MakeMediaFileSample()
 {
+    // A fresh copy of each group would halve the export's speed. The array outlives the sample that was given it.
+    const com::BorrowedSafeArray payload(m_group.Bytes());
     ComPtr<ILmraMediaFileSample> sample;
     HRESULT result = com::Guard([&] { sample = m_samples.Create<ILmraMediaFileSample>(); });
     if (FAILED(result))
@@ -114,7 +99,7 @@ HRESULT CRecordingStream::MakeMediaFileSample()
         LOG_ERROR("LmraMediaFileSample/SetFlags failed.");
 
     if (SUCCEEDED(result))
-        result = SetPayloadData(*sample, m_group.Bytes());
+        result = sample->SetPayloadData(payload.Get());
     if (FAILED(result))
         LOG_ERROR("LmraMediaFileSample/SetPayloadData failed.");
 

@@ -113,5 +113,19 @@ TEST_F(ComObject, EnumeratesItsConnectionsAndRefusesWrongOnes)
     EXPECT_EQ(point->Unadvise(connections[0].dwCookie + 1), CONNECT_E_NOCONNECTION);
 }
 
+TEST(BorrowedSafeArray, CanBeCopiedButNeitherResizedNorFreed)
+{
+    const std::vector<uint8_t> bytes{1, 2, 3};
+    const com::BorrowedSafeArray borrowed(bytes);
+    SAFEARRAYBOUND larger{.cElements = 9};
+    EXPECT_EQ(SafeArrayRedim(borrowed.Get(), &larger), DISP_E_ARRAYISLOCKED);
+    EXPECT_EQ(SafeArrayDestroy(borrowed.Get()), DISP_E_ARRAYISLOCKED);
+
+    com::SafeArray copy;
+    ASSERT_EQ(SafeArrayCopy(borrowed.Get(), copy.Put()), S_OK);
+    EXPECT_NE(copy.Get()->pvData, bytes.data());
+    EXPECT_TRUE(std::ranges::equal(copy.Elements<uint8_t>(), bytes));
+}
+
 }  // namespace
 }  // namespace tarsk::test

@@ -21,6 +21,23 @@ SafeArray::SafeArray(std::span<const uint8_t> bytes)
     std::ranges::copy(bytes, Elements<uint8_t>().data());
 }
 
+BorrowedSafeArray::BorrowedSafeArray(std::span<const uint8_t> bytes)
+{
+    Check(SafeArrayAllocDescriptorEx(VT_UI1, 1, m_descriptor.Put()));
+    SAFEARRAY& array = *Get();
+    array.fFeatures |= FADF_AUTO | FADF_FIXEDSIZE;
+    array.cbElements = 1;
+    array.rgsabound[0] = {.cElements = static_cast<ULONG>(bytes.size()), .lLbound = 0};
+    array.pvData = const_cast<uint8_t*>(bytes.data());
+    Check(SafeArrayLock(&array));
+}
+
+BorrowedSafeArray::~BorrowedSafeArray()
+{
+    SafeArrayUnlock(Get());
+    Get()->pvData = nullptr;
+}
+
 Variant::Variant(const VARIANT& other) : Variant()
 {
     Check(VariantCopy(this, const_cast<VARIANT*>(&other)));

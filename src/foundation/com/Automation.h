@@ -46,6 +46,19 @@ public:
     }
 };
 
+// Bytes of the caller's as an [in] array, without a copy. It is marked and locked as OLE asks of an array that does not
+// own its data, so a callee can read, copy or marshal it, but neither resize nor free it.
+class BorrowedSafeArray {
+public:
+    explicit BorrowedSafeArray(std::span<const uint8_t> bytes);
+    ~BorrowedSafeArray();
+
+    SAFEARRAY* Get() const noexcept { return m_descriptor.Get(); }
+
+private:
+    UniqueHandle<SAFEARRAY*, SafeArrayDestroyDescriptor> m_descriptor;
+};
+
 // Has the layout of a VARIANT, so that an array of these is an array of those.
 class Variant : public VARIANT {
 public:
