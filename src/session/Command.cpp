@@ -48,12 +48,28 @@ OpenRequest OpenQuietly(const SocketOptions& options, std::string_view text, con
     return request.socket ? std::move(request) : OpenRequest{CommandResult::NotSent};
 }
 
+// What ends the wait for a reply. Some callers cannot abort, so a recorder that never stops must not hold them.
+struct Patience {
+    milliseconds silence;
+    Deadline end;
+    const CEvent* abort;
+};
+
+// A reply that is overdue counts as aborted.
+SocketResult ReceiveMore(CMySocket& socket, const Patience& patience)
+{
+    if (!patience.end.HasPassed())
+        return socket.SocketRecv(patience.silence, patience.abort);
+    REPORT(LOG_WARNING, "The reply does not end, and is given up.");
+    return SocketResult::Aborted;
+}
+
 // Gives Ok when the size limit is passed first.
-SocketResult ReceiveToEnd(CMySocket& socket, milliseconds silence, const CEvent* abort)
+SocketResult ReceiveToEnd(CMySocket& socket, const Patience& patience)
 {
     SocketResult result = SocketResult::Ok;
     while (result == SocketResult::Ok && socket.Received().size() <= kMaxReplySize)
-        result = socket.SocketRecv(silence, abort);
+        result = ReceiveMore(socket, patience);
     return result;
 }
 
@@ -83,7 +99,8 @@ public:
     CommandReply ReadCompleteResponse(CMySocket& socket, const CEvent* abort) override;
 
 private:
-    static std::optional<ReplyHeader> ReadHeader(CMySocket& socket, const CEvent* abort);
+    static std::optional<ReplyHeader> ReadHeader(CMySocket& socket, const Patience& patience);
+    Patience PatienceFor(const CMySocket& socket, const CEvent* abort) const;
 
     SocketOptions MakeOptions(std::optional<uint16_t> webPort, milliseconds timeout);
     std::string FormatGet(const CgiRequest& request) const;
@@ -189,11 +206,12 @@ CommandReply CCommand::ExecuteAndRead(const CgiRequest& request)
 
 CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
 {
-    const std::optional<ReplyHeader> header = ReadHeader(socket, abort);
+    const Patience patience = PatienceFor(socket, abort);
+    const std::optional<ReplyHeader> header = ReadHeader(socket, patience);
     if (!header)
         return {CommandResult::Unreadable};
 
-    const SocketResult end = ReceiveToEnd(socket, socket.ReplyTimeout(), abort);
+    const SocketResult end = ReceiveToEnd(socket, patience);
     const int error = WSAGetLastError();
     if (end == SocketResult::Aborted)
         return {CommandResult::Unreadable};
@@ -207,11 +225,12 @@ CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
 
 CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* abort)
 {
-    if (!ReadHeader(socket, abort))
+    const Patience patience = PatienceFor(socket, abort);
+    if (!ReadHeader(socket, patience))
         return {CommandResult::Unreadable};
 
     SocketResult result = SocketResult::Ok;
-    for (; result == SocketResult::Ok; result = socket.SocketRecv(socket.ReplyTimeout(), abort)) {
+    for (; result == SocketResult::Ok; result = ReceiveMore(socket, patience)) {
         if (const std::optional<size_t> start = FindStreamStart(socket.ReceivedText()))
             return {CommandResult::Ok, TakeText(socket, *start)};
     }
@@ -226,7 +245,7 @@ CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* ab
 
 CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abort)
 {
-    const SocketResult end = ReceiveToEnd(socket, m_timeouts.longReplySilence, abort);
+    const SocketResult end = ReceiveToEnd(socket, {m_timeouts.longReplySilence, Deadline(kForever), abort});
     const int error = WSAGetLastError();
     if (end == SocketResult::Aborted)
         return {CommandResult::Unreadable};
@@ -242,7 +261,7 @@ CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abo
 }
 
 // Consumes the header, and nothing of what follows it.
-std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const CEvent* abort)
+std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const Patience& patience)
 {
     for (;;) {
         const std::string_view text = socket.ReceivedText().substr(0, kMaxReplyHeaderSize);
@@ -254,12 +273,17 @@ std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const CEvent*
             REPORT(LOG_ERROR, "No end of HTTP response header found!");
             return std::nullopt;
         }
-        if (const SocketResult result = socket.SocketRecv(socket.ReplyTimeout(), abort); result != SocketResult::Ok) {
+        if (const SocketResult result = ReceiveMore(socket, patience); result != SocketResult::Ok) {
             if (const int error = WSAGetLastError(); result != SocketResult::Aborted)
                 REPORT(LOG_WARNING, "Read http header error. Error code=%d.", error);
             return std::nullopt;
         }
     }
+}
+
+Patience CCommand::PatienceFor(const CMySocket& socket, const CEvent* abort) const
+{
+    return {socket.ReplyTimeout(), Deadline(socket.ReplyTimeout() + m_timeouts.dribble), abort};
 }
 
 SocketOptions CCommand::MakeOptions(std::optional<uint16_t> webPort, milliseconds timeout)

@@ -68,6 +68,7 @@ public:
     virtual CommandReply ExecuteAndRead(const CgiRequest& request) = 0;
 
     // The body, up to the end of the connection or a silence as long as the request's time-out.
+    // Unreadable when it keeps coming for much longer than that.
     virtual CommandReply ReadResponse(CMySocket& socket, const CEvent* abort) = 0;
 
     // The start of a stream request's body, as soon as its stream id is whole. The stream follows on the socket.
@@ -82,6 +83,7 @@ struct CommandTimeouts {
     std::chrono::milliseconds connected{3000};
     std::chrono::milliseconds replayConnect{1000};
     std::chrono::milliseconds longReplySilence{30000};
+    std::chrono::milliseconds dribble{30000};  // how much longer than its request's time-out any other reply may take
 };
 
 std::shared_ptr<IiCommand> CreateCommand(const CommandTimeouts& timeouts = {});

@@ -126,6 +126,23 @@ TEST_F(CommandTest, LongReplyIsGivenUpAfterSilence)
     EXPECT_EQ(ReadWhole(*command).result, Unreadable);
 }
 
+TEST_F(CommandTest, ReplyThatNeverPausesAndNeverEndsIsGivenUp)
+{
+    const auto command = CreateCommand({.initial = 2s, .dribble = kBrief});
+    command->Initialize(CURL::Parse(m_recorder.Url()));
+    for (const auto read : {&IiCommand::ReadResponse, &IiCommand::ReadResponseForReplay}) {
+        const auto script = m_recorder.TakeOver("x");
+        const auto socket = command->ExecuteRequest({.path = "x"}).socket;
+        ASSERT_TRUE(socket);
+        script->Send(sim::HttpReply("body"));
+        auto reply = Meanwhile([&] { return (*command.*read)(*socket, nullptr); });
+        for (const Deadline end(sim::kPatience);
+             !end.HasPassed() && reply.wait_for(kBrief) != std::future_status::ready;)
+            script->Send(".");
+        EXPECT_EQ(reply.get().result, Unreadable);
+    }
+}
+
 TEST_F(CommandTest, AbortFailsAReadWhereverItStalls)
 {
     for (const bool isWhole : {false, true}) {
