@@ -42,6 +42,13 @@ struct Endpoint : sockaddr_in {
     const sockaddr* Get() const noexcept { return reinterpret_cast<const sockaddr*>(this); }
 };
 
+// Not inherited, or a child process of the host would keep the port.
+UniqueSocket OpenUdpSocket(DWORD flags = 0) noexcept
+{
+    return UniqueSocket(
+        WSASocketA(AF_INET, SOCK_DGRAM, 0, nullptr, 0, flags | WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+}
+
 template <class Value>
 bool SetOption(const UniqueSocket& socket, int level, int name, const Value& value) noexcept
 {
@@ -190,14 +197,14 @@ void CDetector::Scan()
 
 bool CDetector::OpenWithinSubnet()
 {
-    m_broadcastSocket = UniqueSocket(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    m_broadcastSocket = OpenUdpSocket();
     if (!CHECK_STEP(m_broadcastSocket, "socket() failed!") ||
         !CHECK_STEP(SetOption(m_broadcastSocket, SOL_SOCKET, SO_BROADCAST, TRUE),
                     "setsockopt() set broadcast send failed!") ||
         !CHECK_STEP(Bind(m_broadcastSocket, {INADDR_ANY, 0}), "bind() failed!"))
         return false;
 
-    m_socket = UniqueSocket(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    m_socket = OpenUdpSocket();
     if (!CHECK_STEP(m_socket, "socket() failed!") ||
         !CHECK_STEP(SetNonBlocking(m_socket), "ioctlsocket() set non-blocking failed!") ||
         !CHECK_STEP(Bind(m_socket, {INADDR_ANY, kWithinSubnetPort}), "Recv socket bind() failed!"))
@@ -209,8 +216,7 @@ bool CDetector::OpenWithinSubnet()
 
 bool CDetector::OpenCrossSubnet()
 {
-    constexpr DWORD kFlags = WSA_FLAG_OVERLAPPED | WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF;
-    m_socket = UniqueSocket(WSASocketA(AF_INET, SOCK_DGRAM, 0, nullptr, 0, kFlags));
+    m_socket = OpenUdpSocket(WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF);
     if (!CHECK_STEP(m_socket, "WSASocket() failed!"))
         return false;
 
@@ -284,7 +290,7 @@ void CDetector::HandleDetectorResponses()
 CDetector::Pass CDetector::ReceiveWithinSubnet()
 {
     if (const auto datagram = Receive()) {
-        NoteReply(ParseWithinSubnetReply(*datagram));
+        NoteReply(ParseDeviceInfoWithinSubnet(*datagram));
         return Pass::GoOn;
     }
     const bool wasTooLong = WSAGetLastError() == WSAEMSGSIZE;  // replies may be waiting behind it
@@ -303,7 +309,7 @@ CDetector::Pass CDetector::ReceiveCrossSubnet()
     } else if (ready == 0) {
         LOG_ERROR("select time out!");
     } else if (const auto datagram = Receive()) {
-        if (HasCrossSubnetMagic(*datagram) && !NoteReply(ParseCrossSubnetReply(*datagram)))
+        if (HasCrossSubnetMagic(*datagram) && !NoteReply(ParseDeviceInfoCrossSubnet(*datagram)))
             LOG_ERROR("Parse data failed!");
     } else if (const int error = WSAGetLastError(); error == WSAEWOULDBLOCK || error == WSAEMSGSIZE) {
         REPORT_ERROR("recvfrom() failed!", " error=%d ");

@@ -113,7 +113,7 @@ bool HasCrossSubnetMagic(std::span<const uint8_t> datagram) noexcept
     return datagram.size() >= kMagicAt && AsText(datagram.subspan(kMagicAt)).starts_with(kMagic);
 }
 
-std::optional<DeviceReply> ParseWithinSubnetReply(std::span<const uint8_t> datagram)
+std::optional<DeviceReply> ParseDeviceInfoWithinSubnet(std::span<const uint8_t> datagram)
 {
     if (datagram.size() < kMacAt || MayBeCut(datagram) || datagram[0] != kReplyCommand ||
         Load<uint32_t>(datagram, kBodySizeAt) != kBodySize)
@@ -140,7 +140,7 @@ std::optional<DeviceReply> ParseWithinSubnetReply(std::span<const uint8_t> datag
     return reply;
 }
 
-std::optional<DeviceReply> ParseCrossSubnetReply(std::span<const uint8_t> datagram)
+std::optional<DeviceReply> ParseDeviceInfoCrossSubnet(std::span<const uint8_t> datagram)
 {
     if (!HasCrossSubnetMagic(datagram) || MayBeCut(datagram))
         return std::nullopt;

@@ -31,7 +31,7 @@ std::string MakeCrossSubnetProbe();
 bool HasCrossSubnetMagic(std::span<const uint8_t> datagram) noexcept;
 
 // Nothing for a datagram that is no reply, is malformed, or comes from a model that the plug-in does not serve.
-std::optional<DeviceReply> ParseWithinSubnetReply(std::span<const uint8_t> datagram);
-std::optional<DeviceReply> ParseCrossSubnetReply(std::span<const uint8_t> datagram);
+std::optional<DeviceReply> ParseDeviceInfoWithinSubnet(std::span<const uint8_t> datagram);
+std::optional<DeviceReply> ParseDeviceInfoCrossSubnet(std::span<const uint8_t> datagram);
 
 }  // namespace tarsk

@@ -55,7 +55,7 @@ public:
 private:
     enum class State { Idle, Detecting, Cancelled };
 
-    void FinalRelease() noexcept override { CancelDetect(); }
+    void FinalRelease() noexcept override;
     REFCLSID ClassId() const noexcept override { return CLSID_CoDetector; }
 
     const ComPtr<DetectorCourier> m_courier = com::Make<DetectorCourier>(*this);
@@ -90,6 +90,12 @@ void DetectorCourier::HookDeviceRemoved(const std::wstring& ipAddress)
         detector->Fire_DeviceRemoved(com::Bstr(ipAddress).Get());
 }
 
+void CoDetector::FinalRelease() noexcept
+{
+    m_courier->Dismiss();
+    CancelDetect();
+}
+
 HRESULT CoDetector::Detect()
 {
     LOG_ENTRY();
@@ -113,7 +119,6 @@ HRESULT CoDetector::CancelDetect()
         return E_UNEXPECTED;
 
     m_state = State::Cancelled;
-    m_courier->Dismiss();
     m_worker->RemoveSink(m_courier.Get());
     m_worker.reset();
     return S_OK;

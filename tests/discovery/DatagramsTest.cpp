@@ -16,12 +16,12 @@ const DeviceReply kQuay{"192.0.2.77", "02-00-5e-10-00-01", 8080, "Quay", "DVR-MV
 // Each from a block of its exact size, so that the sanitizer sees a read past the end.
 std::optional<DeviceReply> Within(const std::string& datagram)
 {
-    return ParseWithinSubnetReply(std::vector<uint8_t>(datagram.begin(), datagram.end()));
+    return ParseDeviceInfoWithinSubnet(std::vector<uint8_t>(datagram.begin(), datagram.end()));
 }
 
 std::optional<DeviceReply> Cross(const std::string& datagram)
 {
-    return ParseCrossSubnetReply(std::vector<uint8_t>(datagram.begin(), datagram.end()));
+    return ParseDeviceInfoCrossSubnet(std::vector<uint8_t>(datagram.begin(), datagram.end()));
 }
 
 std::optional<DeviceReply> CrossWith(const std::string& deviceInfo)

@@ -199,7 +199,7 @@ TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
     EXPECT_LE(m_mostListed, kBound);
 }
 
-TEST_P(DetectorTest, CancellingOrReleasingFreesThePortAndDropsWaitingEvents)
+TEST_P(DetectorTest, CancellingOrReleasingFreesThePortButOnlyReleasingDropsWaitingEvents)
 {
     const sim::Recorder recorder({.discoverable = true});
     for (const bool cancels : {true, false}) {
@@ -212,7 +212,7 @@ TEST_P(DetectorTest, CancellingOrReleasingFreesThePortAndDropsWaitingEvents)
             m_detector = nullptr;
         EXPECT_TRUE(IsPortFree(Port()));
         PumpPending();
-        EXPECT_EQ(m_found.size(), 0U) << "cancels: " << cancels;
+        EXPECT_EQ(std::exchange(m_found, {}).size(), cancels ? 1U : 0U);
     }
 }
 

@@ -2,6 +2,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    tarsk::CheckDeviceReply(tarsk::ParseCrossSubnetReply({data, size}));
+    tarsk::CheckDeviceReply(tarsk::ParseDeviceInfoCrossSubnet({data, size}));
     return 0;
 }

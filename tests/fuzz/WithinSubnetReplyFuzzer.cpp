@@ -2,6 +2,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    tarsk::CheckDeviceReply(tarsk::ParseWithinSubnetReply({data, size}));
+    tarsk::CheckDeviceReply(tarsk::ParseDeviceInfoWithinSubnet({data, size}));
     return 0;
 }
