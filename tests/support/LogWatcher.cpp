@@ -28,6 +28,15 @@ std::string LogWatcher::Text()
     return all;
 }
 
+std::vector<std::string> LogWatcher::Lines()
+{
+    std::vector<std::string> lines;
+    std::istringstream text(Text());
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 bool LogWatcher::WaitFor(std::string_view part)
 {
     return client::PumpUntil([&] { return Text().find(part) != std::string::npos; });

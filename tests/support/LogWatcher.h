@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tarsk::test {
 
@@ -13,6 +14,7 @@ public:
     explicit LogWatcher(std::filesystem::path folder = "C:\\Ostrel\\PluginLog");
 
     std::string Text();
+    std::vector<std::string> Lines();
 
     // Pumps messages meanwhile.
     bool WaitFor(std::string_view part);

@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "foundation/PluginLog.h"
 #include "foundation/h264/Syntax.h"
+#include "support/LogWatcher.h"
 
 namespace tarsk::test {
 namespace {
@@ -14,29 +14,24 @@ namespace {
 using testing::ElementsAre;
 using testing::EndsWith;
 
+std::string MakeLogFolder()
+{
+    const std::string folder = testing::TempDir() + "h264-" + std::to_string(GetCurrentProcessId()) + "\\";
+    std::filesystem::create_directory(folder);
+    return folder;
+}
+
 class ItemCorrectionTest : public testing::Test {
 protected:
-    ItemCorrectionTest()
-    {
-        std::filesystem::create_directory(m_directory);
-        CreatePluginLog({.directory = m_directory});
-    }
-    ~ItemCorrectionTest() override { std::filesystem::remove_all(m_directory); }
-
-    std::vector<std::string> CloseAndReadLog() const
+    ItemCorrectionTest() { CreatePluginLog({.directory = m_folder}); }
+    ~ItemCorrectionTest() override
     {
         DestroyPluginLog();
-        std::vector<std::string> lines;
-        for (const auto& entry : std::filesystem::directory_iterator(m_directory)) {
-            std::ifstream file(entry.path());
-            for (std::string line; std::getline(file, line);)
-                lines.push_back(line);
-        }
-        return lines;
+        std::filesystem::remove_all(m_folder);
     }
 
-private:
-    std::string m_directory = testing::TempDir() + "h264-" + std::to_string(GetCurrentProcessId()) + "\\";
+    const std::string m_folder = MakeLogFolder();
+    LogWatcher m_log{m_folder};
 };
 
 TEST_F(ItemCorrectionTest, CorrectsIntoTheBufferOrLogsAndReturnsTheFrame)
@@ -53,7 +48,7 @@ TEST_F(ItemCorrectionTest, CorrectsIntoTheBufferOrLogsAndReturnsTheFrame)
     const std::span unchanged = ItemCorrection({704, 480}, slice, buffer);
     EXPECT_EQ(unchanged.data(), slice.data());
     EXPECT_EQ(unchanged.size(), slice.size());
-    EXPECT_THAT(CloseAndReadLog(), ElementsAre(EndsWith("\tenc_h264Correct:width=704, height=480.")));
+    EXPECT_THAT(m_log.Lines(), ElementsAre(EndsWith("\tenc_h264Correct:width=704, height=480.")));
 }
 
 TEST_F(ItemCorrectionTest, PatcherLogsSlicesThatContradictTheFrameType)
@@ -64,8 +59,8 @@ TEST_F(ItemCorrectionTest, PatcherLogsSlicesThatContradictTheFrameType)
         PluginPatchVideoNALUDelimiters(frame, isKeyFrame);
         EXPECT_EQ(frame, (Bytes{0, 0, 0, 2, header, 9}));
     }
-    EXPECT_THAT(CloseAndReadLog(), ElementsAre(EndsWith("\traw stream is I frame, but type flag is P frame."),
-                                               EndsWith("\traw stream is P frame, but type flag is I frame.")));
+    EXPECT_THAT(m_log.Lines(), ElementsAre(EndsWith("\traw stream is I frame, but type flag is P frame."),
+                                           EndsWith("\traw stream is P frame, but type flag is I frame.")));
 }
 
 }  // namespace
