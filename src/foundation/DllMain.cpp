@@ -5,6 +5,8 @@
 
 #include "discovery/Detector.h"
 #include "foundation/Log.h"
+#include "foundation/RuntimeTls.h"
+#include "foundation/ThreadHook.h"
 #include "foundation/com/Server.h"
 #include "session/IiDeviceInfo.h"
 #include "session/IiProxyCore.h"
@@ -73,9 +75,13 @@ bool CTarskProxyModule::DllMain(DWORD reason, bool isProcessEnding)
                              OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
                          nullptr);
     } else if (reason == DLL_PROCESS_DETACH && !isProcessEnding) {
-        // At the end of the process, workers may have been stopped with a lock of either held.
+        // At the end of the process, workers may have been stopped with a lock of any of these held.
+        RemoveThreadHooks();
         OPENSSL_cleanup();
         WSACleanup();
+        FreeRuntimeTlsOfThread();
+    } else if (reason == DLL_THREAD_DETACH) {
+        FreeRuntimeTlsOfThread();
     }
     return true;
 }

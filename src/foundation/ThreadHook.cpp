@@ -28,6 +28,9 @@ void Discard(std::unique_ptr<HookPacket> packet)
         StartThread([last = std::shared_ptr(std::move(packet))] {});
 }
 
+// One for all hooks: a registered name is never freed, and the whole desktop has room for only some thousands.
+const UINT g_hookMessage = RegisterWindowMessageA("TarskProxy::HOOK");
+
 CCriticalSection g_hooksLock;
 std::map<DWORD, std::weak_ptr<CHook>> g_hooks;
 
@@ -44,9 +47,11 @@ public:
     // On success the packet belongs to the message.
     bool Post(const HookPacket* packet) const noexcept
     {
-        return PostThreadMessageA(m_threadId, m_message, reinterpret_cast<WPARAM>(this),
+        return PostThreadMessageA(m_threadId, g_hookMessage, reinterpret_cast<WPARAM>(this),
                                   reinterpret_cast<LPARAM>(packet));
     }
+
+    void Unhook() noexcept { m_hook.Reset(); }
 
 private:
     static std::shared_ptr<CHook> FindHook(DWORD threadId) noexcept;
@@ -56,17 +61,15 @@ private:
     const DWORD m_threadId;
     const UniqueKernelHandle m_thread;  // keeps the id from passing to another thread
     const std::string m_name;
-    const UINT m_message;
-    const UniqueHandle<HHOOK, UnhookWindowsHookEx> m_hook;
+    UniqueHandle<HHOOK, UnhookWindowsHookEx> m_hook;
 };
 
 CHook::CHook(DWORD threadId)
     : m_threadId(threadId), m_thread(OpenThread(SYNCHRONIZE, FALSE, threadId)),
       m_name(Format("THREAD:%8.8lX::HOOK:%8.8X", threadId, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)))),
-      m_message(RegisterWindowMessageA(m_name.c_str())),
       m_hook(SetWindowsHookExA(WH_GETMESSAGE, GetMsgProc, nullptr, threadId))
 {
-    TRACE(3, "%s, hookMessage=%u", m_name.c_str(), m_message);
+    TRACE(3, "%s, hookMessage=%u", m_name.c_str(), g_hookMessage);
 }
 
 std::shared_ptr<CHook> CHook::FindHook(DWORD threadId) noexcept
@@ -83,7 +86,7 @@ std::shared_ptr<CHook> CHook::GetHook(DWORD threadId)
         return hook;
 
     auto hook = std::make_shared<CHook>(threadId);
-    if (!hook->m_hook || hook->m_message == 0) {
+    if (!hook->m_hook || g_hookMessage == 0) {
         LOG_ERROR("Could not hook thread %lu, so it will get no events. Error code=%lu.", threadId, GetLastError());
         return nullptr;
     }
@@ -102,7 +105,7 @@ LRESULT CHook::GetMsgProc(int code, WPARAM removal, LPARAM message) noexcept
 
 void CHook::OnHookProc(MSG& message) const noexcept
 {
-    if (message.message != m_message || message.wParam != reinterpret_cast<WPARAM>(this))
+    if (message.message != g_hookMessage || message.wParam != reinterpret_cast<WPARAM>(this))
         return;
 
     // Cleared, so that no later hook can take the packet a second time.
@@ -110,6 +113,15 @@ void CHook::OnHookProc(MSG& message) const noexcept
     const std::unique_ptr<HookPacket> packet(std::bit_cast<HookPacket*>(std::exchange(message.lParam, 0)));
     if (FAILED(com::Guard(packet->handler)))
         TRACE_ERROR("Exception in OnHookMessage");
+}
+
+void RemoveThreadHooks() noexcept
+{
+    CScopedLock lock(g_hooksLock);
+    for (const auto& [threadId, entry] : g_hooks) {
+        if (const std::shared_ptr<CHook> hook = entry.lock())
+            hook->Unhook();
+    }
 }
 
 void CThreadHook::Attach(DWORD threadId)

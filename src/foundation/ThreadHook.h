@@ -54,4 +54,7 @@ private:
     std::shared_ptr<CHook> m_hook;
 };
 
+// For the library's unloading. CoUninitialize unloads it even while events wait, which keep their thread hooked.
+void RemoveThreadHooks() noexcept;
+
 }  // namespace tarsk
