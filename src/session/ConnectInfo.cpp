@@ -100,7 +100,7 @@ std::optional<LoginData> WithConnectInfo(LoginData login, std::string_view text,
     return login;
 }
 
-std::optional<ChannelTitles> ParseChannelTitles(std::string_view text)
+std::optional<ChannelTitles> GetChannelTitles(std::string_view text)
 {
     ChannelTitles channels;
     const std::optional<JsonNode> reply = ParseJson(text);

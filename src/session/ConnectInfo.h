@@ -24,7 +24,7 @@ struct ChannelTitle {
 using ChannelTitles = std::array<ChannelTitle, kMaxChannels>;
 
 // Nothing when the reply lacks the titles or the colours; blank titles when it is no JSON at all.
-std::optional<ChannelTitles> ParseChannelTitles(std::string_view text);
+std::optional<ChannelTitles> GetChannelTitles(std::string_view text);
 
 // The mask of the alarm inputs that a client may switch.
 uint32_t ParseControllableAlarmInputs(std::string_view text);

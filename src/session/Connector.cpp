@@ -251,6 +251,8 @@ ConnectorResult CConnector::DoConnectToDeviceAndInitialize(const ConnectParams& 
     if (result == ConnectorResult::Ok) {
         params.status->UpdateSystemStatus();
         TRACE(1, "[%s] Connector: Connect OK", m_device.Host());
+    } else {
+        LOG_ERROR("DoConnectToDeviceAndInitialize failed, result=%d.", static_cast<int>(result));
     }
     return result;
 }

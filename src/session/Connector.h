@@ -72,6 +72,7 @@ private:
     Reply DVRGetConnectInfo();
     ConnectorResult ReadLoginData(LoginData& login);
     ConnectorResult GetDVRInfo(LoginData& login);
+    static ConnectorResult CheckDvrModel(const std::string& model);
     ConnectorResult GetDVRName(LoginData& login);
     ConnectorResult GetConnectionInfo(LoginData& login);
     std::string GetRealFirmwareVersion();

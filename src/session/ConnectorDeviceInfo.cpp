@@ -53,10 +53,8 @@ ConnectorResult CConnector::ReadLoginData(LoginData& login)
 {
     if (const ConnectorResult result = GetDVRInfo(login); result != Ok)
         return result;
-    if (!IsSupportedModel(login.model, LetterCase::Exact)) {
-        LOG_ERROR("The model '%s' is not supported.", login.model.c_str());
-        return OtherProtocol;
-    }
+    if (const ConnectorResult result = CheckDvrModel(login.model); result != Ok)
+        return result;
     if (const ConnectorResult result = GetDVRName(login); result != Ok)
         return result;
     if (const ConnectorResult result = GetConnectionInfo(login); result != Ok)
@@ -78,6 +76,14 @@ ConnectorResult CConnector::GetDVRInfo(LoginData& login)
         login.audioSampleRate = kAudioSampleRate;
     }
     return JudgeInfoReply(reply.result, product.has_value());
+}
+
+ConnectorResult CConnector::CheckDvrModel(const std::string& model)
+{
+    if (IsSupportedModel(model, LetterCase::Exact))
+        return Ok;
+    LOG_ERROR("The model '%s' is not supported.", model.c_str());
+    return OtherProtocol;
 }
 
 ConnectorResult CConnector::GetDVRName(LoginData& login)

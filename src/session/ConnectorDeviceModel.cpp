@@ -45,7 +45,7 @@ void CConnector::BuildDeviceInfo(LoginKind kind)
 
 ConnectorResult CConnector::BuildDeviceModel(const ConnectParams& params)
 {
-    const std::optional<ChannelTitles> titles = ParseChannelTitles(m_statusJson);
+    const std::optional<ChannelTitles> titles = GetChannelTitles(m_statusJson);
     if (!titles) {
         LOG_ERROR("The connection info lacks the channel titles or colours.");
         return ConnectorResult::OtherProtocol;

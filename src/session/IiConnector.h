@@ -51,7 +51,7 @@ public:
     virtual void AddSinkAndNotify(_IiConnectorEvents* listener) = 0;
 
     // Returns once the latest change has reached every listener.
-    virtual void WaitForListeners() const {}
+    virtual void WaitForListeners() const = 0;
 
     // Returns when the attempt has ended.
     virtual void Connect(ConnectParams params) = 0;

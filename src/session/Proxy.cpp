@@ -13,7 +13,12 @@
 namespace tarsk {
 namespace {
 
-enum DeviceProxyEvent : DISPID { ConnectionStateChanged = 1, DeviceEventReceived = 2, AlarmStateChanged = 4 };
+enum DeviceProxyEvent : DISPID {
+    ConnectionStateChanged = 1,
+    DeviceEventReceived = 2,
+    ConfigurationChanged = 3,
+    AlarmStateChanged = 4
+};
 
 struct HealthEvent {
     bool DeviceHealth::*word;
@@ -263,6 +268,11 @@ void CoProxy::FireDeviceEvent(long code, bool isRaised, const char* text)
 void CoProxy::HookConnectionStateChanged(ConnectResultEnum state)
 {
     Fire<_IDeviceProxyEvents>(ConnectionStateChanged, EventSource(), Settled(state));
+}
+
+void CoProxy::HookConfigurationChanged(ConfigurationActionEnum action)
+{
+    Fire<_IDeviceProxyEvents>(ConfigurationChanged, EventSource(), action);
 }
 
 void CoProxy::HookAlarmStateChanged(AlarmStateEnum state)

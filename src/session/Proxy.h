@@ -96,6 +96,7 @@ private:
     void OnEventLogItem(const EventLogItem& item) override;
 
     void HookConnectionStateChanged(ConnectResultEnum state);
+    void HookConfigurationChanged(ConfigurationActionEnum action);  // no recorder tells of one, so it is never posted
     void HookAlarmStateChanged(AlarmStateEnum state);
     void HookDeviceEventReceived(const ComPtr<IEvent>& event);
     void HookEventLogItem();
@@ -103,6 +104,8 @@ private:
 
     static inline const HookMessageEntry kConnectionStateChanged{"WM_DEVICEPROXY_CONNECTIONSTATECHANGED",
                                                                  &CoProxy::HookConnectionStateChanged};
+    static inline const HookMessageEntry kConfigurationChanged{"WM_DEVICEPROXY_CONFIGURATIONCHANGED",
+                                                               &CoProxy::HookConfigurationChanged};
     static inline const HookMessageEntry kAlarmStateChanged{"WM_DEVICEPROXY_ALARMSTATECHANGED",
                                                             &CoProxy::HookAlarmStateChanged};
     static inline const HookMessageEntry kDeviceEventReceived{"WM_DEVICEPROXY_DEVICEEVENTRECEIVED",

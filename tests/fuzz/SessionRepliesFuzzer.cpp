@@ -26,7 +26,7 @@ bool ReadsJsonWithinLimits(std::string_view text)
     ParseSessionReply(text);
     ParseLoginReply(text);
     ParseLogoutReply(text);
-    ParseChannelTitles(text);
+    GetChannelTitles(text);
     ParseControllableAlarmInputs(text);
 
     // Whatever rule a recorder sends is used on every time after it.

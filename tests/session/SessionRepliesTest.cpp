@@ -112,15 +112,15 @@ TEST(ConnectInfo, AnOddTimeZoneCountsOnlyWithinHalfADay)
 
 TEST(ConnectInfo, TitlesNeedTheirColoursAndEndWithTheLastChannel)
 {
-    const auto titles = ParseChannelTitles(R"({"color":[{"Brightness":5,"Contrast":6}],
+    const auto titles = GetChannelTitles(R"({"color":[{"Brightness":5,"Contrast":6}],
         "chtitle":["Gate","Yard",2,3,4,5,6,7,8,9,10,11,12,13,14,"Last","Beyond"]})");
     ASSERT_TRUE(titles);
     EXPECT_THAT(titles->at(0), FieldsAre("Gate", 5, 6));
     EXPECT_THAT(titles->at(1), FieldsAre("Yard", 0, 0));
     EXPECT_EQ(titles->back().title, "Last");
 
-    EXPECT_FALSE(ParseChannelTitles(R"({"chtitle":[]})"));
-    EXPECT_FALSE(ParseChannelTitles(R"({"color":[]})"));
+    EXPECT_FALSE(GetChannelTitles(R"({"chtitle":[]})"));
+    EXPECT_FALSE(GetChannelTitles(R"({"color":[]})"));
 }
 
 TEST(ConnectInfo, KeepAliveCarriesTheClockAndTheDstRule)

@@ -54,6 +54,7 @@ public:
         AddSink(listener);
         listener->OnConnectionStateChanged(m_state, ConnectorResult::Ok);
     }
+    void WaitForListeners() const override {}
     void Connect(ConnectParams) override {}
     void Disconnect() override { Enter(ConnectorState::PermanentlyDisconnected); }
     ConnectorState GetConnectionState() const override { return m_state; }
