@@ -157,6 +157,12 @@ TEST_F(Unload, AHundredTimesAlsoUnderWorkersLeavesNoHandleOrTlsSlot)
 // As CoUninitialize does to a host that has released everything, but not pumped since.
 TEST_F(Unload, WhileAnEventWaitsLeavesNoHookOnTheThread)
 {
+    // Wine ignores a hook that crashes, but the hooks behind it are then not called.
+    static bool isReached;
+    const auto behind = [](int, WPARAM, LPARAM) -> LRESULT { return isReached = true, 0; };
+    const UniqueHandle<HHOOK, UnhookWindowsHookEx> hook(
+        SetWindowsHookExW(WH_GETMESSAGE, behind, nullptr, GetCurrentThreadId()));
+
     UniqueLibrary library(LoadLibraryW(kLibraryName));
     ASSERT_FALSE(ConnectFrom(library, m_plain.Url("admin", "wrong")));
     ASSERT_FALSE(CanUnload());
@@ -164,8 +170,10 @@ TEST_F(Unload, WhileAnEventWaitsLeavesNoHookOnTheThread)
 
     for (const Deadline end(sim::kPatience); IsLoaded(); Sleep(1))  // without pumping
         ASSERT_FALSE(end.HasPassed());
+    isReached = false;
     MSG message;
     EXPECT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(isReached);
 }
 
 }  // namespace
