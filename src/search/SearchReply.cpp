@@ -122,12 +122,12 @@ std::optional<int32_t> FoundBlock::Channel() const noexcept
     return last == items.rend() ? std::nullopt : last->channel;
 }
 
-// A recorder may leave out the last line end, so that alone says nothing.
+// A recorder may leave out the last line end, and a page may break off just behind one: line ends say nothing.
 bool FoundBlock::IsCutShort() const noexcept
 {
-    if (items.size() < count)
+    if (!isCountReadable || items.size() < count)
         return true;
-    if (items.empty() || !endsInsideLine)
+    if (items.empty())
         return false;
     const FoundItem& last = items.back();
     return !(last.start && last.end) && !(last.recordNumber && last.time && last.logType);
@@ -146,6 +146,7 @@ const FoundBlock* SearchReplyReader::NextBlock()
         return nullptr;
 
     m_block.count = *std::exchange(m_nextCount, std::nullopt);
+    m_block.isCountReadable = !m_isGarbled;
     m_block.items.clear();
     // An empty block says that nothing more was found, so it needs no "Finish".
     m_end = m_block.count == 0 ? ReplyEnd::Finished : ReplyEnd::Broken;
@@ -164,13 +165,13 @@ void SearchReplyReader::ReadItems()
     while (!m_rest.empty() && !m_nextCount) {
         std::string_view line = m_rest.substr(0, m_rest.find('\n'));
         m_rest.remove_prefix(line.size());
-        m_block.endsInsideLine = !Skip(m_rest, "\n");
+        const bool isWhole = Skip(m_rest, "\n");
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         line = WithoutLeadingBlanks(line);
 
         if (Skip(line, kItemPrefix)) {
-            if (!m_block.endsInsideLine)
+            if (isWhole)
                 ReadField(line);
         } else if (std::optional<std::string_view> count = After(line, kCountKey)) {
             const std::optional<uint32_t> number = TakeNumber<uint32_t>(*count);

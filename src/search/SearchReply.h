@@ -44,7 +44,7 @@ struct FoundBlock {
 
     uint32_t count = 0;            // as announced
     std::vector<FoundItem> items;  // by index; never more than `count`
-    bool endsInsideLine = false;
+    bool isCountReadable = true;
 };
 
 enum class ReplyEnd {

@@ -120,7 +120,13 @@ bool CoSearchSmart::DVRSearchMediaFindFile(const Finder& finder, uint32_t channe
                finder.id, channel, TimeConditions(ClampTimeRange(window.start, window.end)).c_str(),
                finder.conditions.regions.c_str(), level);
     const std::optional<std::string> reply = Ask(*finder.run, std::move(path), finder.run->TerminatedEvent());
-    return reply && IsResponseOk(*reply);
+    if (reply && IsResponseOk(*reply))
+        return true;
+
+    // Anything but "Error" may have been an "OK", and the level's files would be missing.
+    if (reply && !Contains(*reply, "Error"))
+        finder.run->Fail();
+    return false;
 }
 
 bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t channel)

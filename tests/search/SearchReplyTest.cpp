@@ -89,6 +89,8 @@ TEST(SearchReply, APageIsCutShortWhenItsLastItemIs)
     const std::string start = "items[0].StartTime=2024-03-01 10:00:00\n";
     const std::string file = start + "items[0].EndTime=2024-03-01 10:00:09\n";
     const std::pair<std::string, bool> cases[] = {{"found=0", false},
+                                                  {"found=", true},
+                                                  {"found=1\n" + start, true},
                                                   {"found=1\n" + file + "items[0].Length=1", false},
                                                   {"found=1\n" + start + "items[0].EndTime=2024-03-01 1", true},
                                                   {"found=2\n" + file, true}};

@@ -193,6 +193,10 @@ TEST_F(Searches, SmartSearchFailsOnARefusalOfTheLastLevelAndWithoutAConfiguratio
     search.Run();
     EXPECT_TRUE(search.IsComplete());
 
+    m_recorder.Inject({.match = "SenseLevel=6", .bytes = sim::HttpReply("O")});
+    search.Run();
+    EXPECT_FALSE(search.IsComplete()) << "a reply that broke off is no refusal";
+
     m_recorder.ForgetRequests();
     m_recorder.Inject({.match = "SenseLevel=1", .bytes = sim::HttpReply("Error")});
     EXPECT_THAT(search.Run(), ElementsAre(99, 100));
