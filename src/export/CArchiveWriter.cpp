@@ -7,6 +7,10 @@ namespace tarsk {
 namespace {
 
 constexpr std::chrono::seconds kEstimationProgressPeriod{1};
+
+// Of all streams together, for a recorder may serve them in turn. A live camera may be silent for any time.
+constexpr std::chrono::milliseconds kMaxPlaybackSilence = std::chrono::seconds(30);
+
 constexpr uint32_t kFinalProgress = 100;
 constexpr uint64_t kKilobyte = 1024;
 constexpr char kBusyText[] = "This Archive Writer is already busy recording/estimating";
@@ -193,7 +197,7 @@ void CArchiveWriter::Record(const ArchiveSettings& settings)
 void CArchiveWriter::StartStreamThreads(const ArchiveSettings& settings)
 {
     CScopedLock lock(m_lock);
-    StartThread([this] { DataThread(); });
+    StartThread([this, isLive = settings.mode != awmPlayback] { DataThread(isLive ? kForever : kMaxPlaybackSilence); });
     m_isReading = true;
     StartThread([this, settings] { FailOnException([&] { ExecuteCommands(settings); }); });
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "export/DamageLog.h"
 #include "export/IiCArchiveWriter.h"
 #include "export/RecordingStream.h"
 #include "foundation/Channels.h"
@@ -33,7 +34,9 @@ private:
     struct StreamSlot {
         uint8_t channel = 0;
         std::unique_ptr<CMySocket> socket;  // null once the channel has ended
+        bool isInsideReply = false;         // more of the reply to the stream request is due
         PacketReader reader{kExportPacketRules};
+        DamageLog damage{channel};
         std::optional<uint32_t> percent;  // the last one reported
     };
 
@@ -63,14 +66,14 @@ private:
 
     // CArchiveWriterOpening.cpp: the command thread.
     void ExecuteCommands(const ArchiveSettings& settings);
-    OpenRequest OpenChannelStream(uint8_t channel, const ArchiveSettings& settings);
-    OpenRequest OpenPlaybackStream(uint8_t channel, uint16_t port, const ArchiveSettings& settings);
-    OpenRequest OpenLiveStream(uint8_t channel, uint16_t port);
+    std::optional<StreamSlot> OpenChannelStream(uint8_t channel, const ArchiveSettings& settings);
+    std::optional<StreamSlot> OpenPlaybackStream(uint8_t channel, uint16_t port, const ArchiveSettings& settings);
+    std::optional<StreamSlot> OpenLiveStream(uint8_t channel, uint16_t port);
     void HandOver(StreamSlot slot);
 
     // CArchiveWriterReading.cpp: the data thread.
-    void DataThread();
-    void ReadStreams();
+    void DataThread(std::chrono::milliseconds maxSilence);
+    void ReadStreams(std::chrono::milliseconds maxSilence);
     bool TakeOpenedStreams(std::vector<StreamSlot>& slots);
     void RetrieveStreamingData(StreamSlot& slot);
     void TakeWindow();

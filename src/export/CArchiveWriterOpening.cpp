@@ -2,6 +2,7 @@
 #include "export/CArchiveWriter.h"
 
 #include "foundation/Log.h"
+#include "session/HttpReply.h"
 #include "session/ReplyText.h"
 #include "session/WebPort.h"
 
@@ -15,6 +16,13 @@ std::string RecorderTimeText(const IiProxyData& device, DATE utc)
     return FormatUrlDateTime(TimeTToDate(device.GetTimeConverter()->UtcToDeviceTimeNoDst(utc)));
 }
 
+// A reply that was lost or broken on the way must not pass for one that has no stream to offer.
+bool IsWholeAnswer(const CommandReply& reply)
+{
+    return reply.result == CommandResult::Ok && !reply.isCutShort && !IsStreamLineCutShort(reply.text) &&
+           IsPlainText(reply.text);
+}
+
 }  // namespace
 
 void CArchiveWriter::ExecuteCommands(const ArchiveSettings& settings)
@@ -24,15 +32,15 @@ void CArchiveWriter::ExecuteCommands(const ArchiveSettings& settings)
         if (!HasBit(settings.trackMask, channel))
             continue;
 
-        OpenRequest stream = OpenChannelStream(channel, settings);
-        if (stream.result != CommandResult::Ok) {
+        std::optional<StreamSlot> slot = OpenChannelStream(channel, settings);
+        if (!slot) {
             if (!m_isEnding)
                 LOG_ERROR("Could not open the stream of channel %d.", channel);
             return End(awsFailure);
         }
         TRACE(3, "[%s] %s: EnableVideoStream Recording: chan=%d", m_device->Host(), "ArchiveWriter", channel);
-        if (stream.socket)
-            HandOver({channel, std::move(stream.socket)});
+        if (slot->socket)
+            HandOver(std::move(*slot));
         else
             LOG_WARNING("The recorder has no stream for channel %d.", channel);
     }
@@ -42,15 +50,16 @@ void CArchiveWriter::ExecuteCommands(const ArchiveSettings& settings)
     m_dataEvent.Set();
 }
 
-// Ok without a socket when the recorder has nothing for this channel.
-OpenRequest CArchiveWriter::OpenChannelStream(uint8_t channel, const ArchiveSettings& settings)
+// Nothing after a failure; a slot without a socket when the recorder has nothing for this channel.
+auto CArchiveWriter::OpenChannelStream(uint8_t channel, const ArchiveSettings& settings) -> std::optional<StreamSlot>
 {
     const uint16_t port = GetWebHttpPort(*m_device->GetCommand(), &m_abort);
     return settings.mode == awmPlayback ? OpenPlaybackStream(channel, port, settings) : OpenLiveStream(channel, port);
 }
 
 // The stream is opened paused; a second request, on a connection of its own, starts it.
-OpenRequest CArchiveWriter::OpenPlaybackStream(uint8_t channel, uint16_t port, const ArchiveSettings& settings)
+auto CArchiveWriter::OpenPlaybackStream(uint8_t channel, uint16_t port, const ArchiveSettings& settings)
+    -> std::optional<StreamSlot>
 {
     const std::shared_ptr<IiCommand> command = m_device->GetCommand();
     const std::string start = RecorderTimeText(*m_device, settings.start);
@@ -63,12 +72,12 @@ OpenRequest CArchiveWriter::OpenPlaybackStream(uint8_t channel, uint16_t port, c
     OpenRequest stream =
         command->ExecuteRequest({.path = getStream, .webPort = port, .keepAlive = true, .abort = &m_abort});
     if (stream.result != CommandResult::Ok)
-        return stream;
+        return std::nullopt;
 
     const CommandReply reply = command->ReadResponseForReplay(*stream.socket, &m_abort);
     const std::optional<std::string_view> streamId = ExtractStreamId(reply.text);
     if (!streamId)
-        return {reply.isCutShort ? CommandResult::Unreadable : reply.result};
+        return IsWholeAnswer(reply) ? std::optional(StreamSlot{channel}) : std::nullopt;
 
     const std::string play =
         Format("cgi-bin/playBack.cgi?action=control&streamId=%s&cmd=play&seekTime=%s&transactionId=%d"
@@ -78,11 +87,12 @@ OpenRequest CArchiveWriter::OpenPlaybackStream(uint8_t channel, uint16_t port, c
 
     // A stream that the recorder refuses to play would stay paused for ever.
     if (answer.result != CommandResult::Ok || Contains(answer.text, "Error"))
-        return {};
-    return stream;
+        return std::nullopt;
+    return StreamSlot{
+        .channel = channel, .socket = std::move(stream.socket), .isInsideReply = IsStreamLineCutShort(reply.text)};
 }
 
-OpenRequest CArchiveWriter::OpenLiveStream(uint8_t channel, uint16_t port)
+auto CArchiveWriter::OpenLiveStream(uint8_t channel, uint16_t port) -> std::optional<StreamSlot>
 {
     auto socket = std::make_unique<CMySocket>();
     const SocketOptions options{.host = m_device->Host(), .port = port, .receiveBufferSize = kLiveReceiveBufferSize};
@@ -90,8 +100,11 @@ OpenRequest CArchiveWriter::OpenLiveStream(uint8_t channel, uint16_t port)
                                     channel, m_device->GetSessionId());
     if (socket->CreateSocket(options, &m_abort) != SocketResult::Ok ||
         m_device->GetCommand()->ExecuteCmd(*socket, path, &m_abort) != CommandResult::Ok)
-        return {};
-    return {CommandResult::Ok, std::move(socket)};
+        return std::nullopt;
+    return StreamSlot{.channel = channel,
+                      .socket = std::move(socket),
+                      .isInsideReply = true,
+                      .damage = DamageLog(channel, kMaxReplyHeaderSize)};
 }
 
 void CArchiveWriter::HandOver(StreamSlot slot)

@@ -5,7 +5,6 @@
 
 #include "foundation/Log.h"
 #include "foundation/h264/ItemCorrection.h"
-#include "streaming/PacketLog.h"
 
 namespace tarsk {
 namespace {
@@ -18,11 +17,11 @@ constexpr int kLastProgress = 99;
 }  // namespace
 
 // A failed write spoils the files also when a cancel came first, so it is noted apart from the outcome.
-void CArchiveWriter::DataThread()
+void CArchiveWriter::DataThread(std::chrono::milliseconds maxSilence)
 {
     m_areFilesSound = false;
-    FailOnException([this] {
-        ReadStreams();
+    FailOnException([&] {
+        ReadStreams(maxSilence);
         m_areFilesSound = true;
     });
 
@@ -33,7 +32,7 @@ void CArchiveWriter::DataThread()
 }
 
 // Owns the connections, so that no other thread closes one under a read.
-void CArchiveWriter::ReadStreams()
+void CArchiveWriter::ReadStreams(std::chrono::milliseconds maxSilence)
 {
     std::vector<StreamSlot> slots;
     std::vector<CMySocket*> sockets;
@@ -46,7 +45,11 @@ void CArchiveWriter::ReadStreams()
         sockets.clear();
         for (const StreamSlot& slot : slots)
             sockets.push_back(slot.socket.get());
-        const CMySocket::ReadySet ready = CMySocket::WaitReadable(sockets, kForever, m_dataEvent);
+        const CMySocket::ReadySet ready = CMySocket::WaitReadable(sockets, maxSilence, m_dataEvent);
+        if (ready.none() && !isOpening && !m_dataEvent.Wait(0ms)) {
+            LOG_ERROR("The stream of channel %d has fallen silent.", slots.front().channel);
+            return End(awsFailure);
+        }
         for (size_t i = 0; i < slots.size() && !m_isEnding; ++i) {
             if (ready[i])
                 RetrieveStreamingData(slots[i]);
@@ -76,6 +79,8 @@ bool CArchiveWriter::TakeOpenedStreams(std::vector<StreamSlot>& slots)
 void CArchiveWriter::RetrieveStreamingData(StreamSlot& slot)
 {
     const SocketResult result = slot.socket->SocketRecv(0ms, nullptr);
+    if (result == SocketResult::Ok)
+        slot.isInsideReply = false;
     if (result == SocketResult::Ok || result == SocketResult::TimedOut)
         return ReadPackets(slot);
 
@@ -86,7 +91,7 @@ void CArchiveWriter::RetrieveStreamingData(StreamSlot& slot)
     }
 
     // Closing between two packets is how a recorder says that it has no more.
-    if (result == SocketResult::Closed && !slot.reader.IsInsidePacket())
+    if (result == SocketResult::Closed && !slot.isInsideReply && !slot.reader.IsInsidePacket())
         return EndChannel(slot);
     LOG_ERROR("The stream of channel %d broke off.", slot.channel);
     End(awsFailure);
@@ -108,10 +113,10 @@ void CArchiveWriter::ReadPackets(StreamSlot& slot)
         if (!packet)
             return;
 
+        slot.damage.OnSkipped(slot.reader.TakeSkipped());
         m_hasReceived |= !packet->drop || packet->drop->reason != DropReason::HeaderChecksum;
         if (packet->drop) {
-            if (packet->drop->reason == DropReason::PayloadChecksum)
-                LogPayloadChecksum(packet->header, *packet->drop);
+            slot.damage.OnDrop(packet->header, *packet->drop);
         } else if (packet->header.type == FrameStreamType::Video) {
             HandleVideo(slot, *packet);
         } else if (CRecordingStream* track = FindTrack(packet->audio.channel)) {
@@ -135,6 +140,7 @@ void CArchiveWriter::HandleVideo(StreamSlot& slot, const Packet& packet)
             info.isKeyFrame ? ItemCorrection({info.width, info.height}, packet.payload, m_correctionBuffer)
                             : packet.payload;
         track->WriteVideoItem(info, frame, date);
+        slot.damage.OnFrameWritten(info.isKeyFrame, date);
     }
     UpdateRecordingProgress(slot, time);
 }
@@ -142,6 +148,12 @@ void CArchiveWriter::HandleVideo(StreamSlot& slot, const Packet& packet)
 void CArchiveWriter::EndChannel(StreamSlot& slot)
 {
     slot.socket.reset();
+    slot.damage.OnSkipped(slot.reader.TakeSkipped());
+    slot.damage.OnEnd();
+    if (slot.damage.HasLostAllVideo()) {
+        LOG_ERROR("Channel %d has brought damaged video only.", slot.channel);
+        return End(awsFailure);
+    }
     if (CRecordingStream* track = FindTrack(slot.channel))
         track->FlushAll();
 }

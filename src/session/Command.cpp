@@ -226,7 +226,8 @@ CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
 CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* abort)
 {
     const Patience patience = PatienceFor(socket, abort);
-    if (!ReadHeader(socket, patience))
+    const std::optional<ReplyHeader> header = ReadHeader(socket, patience);
+    if (!header)
         return {CommandResult::Unreadable};
 
     SocketResult result = SocketResult::Ok;
@@ -240,7 +241,11 @@ CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* ab
         return {CommandResult::Unreadable};
     if (result != SocketResult::Closed)
         REPORT(LOG_WARNING, "recv function return=%d. Error code=%d.", RecvResult(result), error);
-    return {CommandResult::Ok, TakeText(socket, socket.Received().size()), result == SocketResult::Failed};
+
+    // A recorder may keep the connection after a refusal, but silence is none.
+    const size_t size = socket.Received().size();
+    const bool isBroken = result == SocketResult::Failed || (result == SocketResult::TimedOut && size == 0);
+    return {CommandResult::Ok, TakeText(socket, size), isBroken && size != header->contentLength};
 }
 
 CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abort)

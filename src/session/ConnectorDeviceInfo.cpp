@@ -2,6 +2,7 @@
 #include "foundation/Log.h"
 #include "session/Connector.h"
 #include "session/DeviceReplies.h"
+#include "session/ReplyText.h"
 
 namespace tarsk {
 namespace {
@@ -109,7 +110,8 @@ ConnectorResult CConnector::GetConnectionInfo(LoginData& login)
 
     // A recorder may have none to give, and say so in plain text. But JSON that was lost or broken on the way must not
     // pass for that, and no reply may wipe out what an earlier login has learnt.
-    const bool isDamaged = !informed && (reply.isCutShort || reply.text.empty() || reply.text.starts_with('{'));
+    const bool isRefusal = !reply.text.empty() && !reply.text.starts_with('{') && IsPlainText(reply.text);
+    const bool isDamaged = !informed && (reply.isCutShort || !isRefusal);
     const bool wasKnown = !m_device.GetLoginData()->userNames.empty();
     if (isDamaged || (wasKnown && login.userNames.empty()))
         return OtherProtocol;

@@ -1,8 +1,15 @@
 #include "session/ReplyText.h"
 
+#include <algorithm>
+
 #include "foundation/Text.h"
 
 namespace tarsk {
+namespace {
+
+constexpr std::string_view kStreamIdKey = "streamId=";
+
+}  // namespace
 
 std::optional<std::string_view> ExtractValue(std::string_view text, std::string_view key, size_t maxLength) noexcept
 {
@@ -20,8 +27,21 @@ bool IsResponseOk(std::string_view text) noexcept
 std::optional<std::string_view> ExtractStreamId(std::string_view text) noexcept
 {
     constexpr size_t kMaxLength = 259;
-    const std::optional<std::string_view> id = ExtractBetween(text, "streamId=", "&", kMaxLength);
+    const std::optional<std::string_view> id = ExtractBetween(text, kStreamIdKey, "&", kMaxLength);
     return id && !id->empty() ? id : std::nullopt;
+}
+
+bool IsStreamLineCutShort(std::string_view text) noexcept
+{
+    if (text.empty() || !kStreamIdKey.starts_with(text.substr(0, kStreamIdKey.size())) || Contains(text, "\n"))
+        return false;
+    // A recorder may leave out the line end.
+    return !Contains(text, "transactionId=") || text.ends_with('=') || text.ends_with('\r');
+}
+
+bool IsPlainText(std::string_view text) noexcept
+{
+    return std::ranges::all_of(text, [](uint8_t c) { return c >= ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 }  // namespace tarsk

@@ -14,4 +14,10 @@ bool IsResponseOk(std::string_view text) noexcept;
 // From the reply to a stream request; nothing when it names none. Still to be escaped for a request.
 std::optional<std::string_view> ExtractStreamId(std::string_view text) noexcept;
 
+// Whether the reply to a stream request is the beginning of the line that names the stream, and no more.
+bool IsStreamLineCutShort(std::string_view text) noexcept;
+
+// Whether it may be a refusal in words, and not noise: it has no control character other than tabs and line ends.
+bool IsPlainText(std::string_view text) noexcept;
+
 }  // namespace tarsk

@@ -1,7 +1,9 @@
 #include "streaming/PacketReader.h"
 
+#include <algorithm>
+
 #include "foundation/Channels.h"
-#include "streaming/PacketStart.h"
+#include "foundation/h264/StartCode.h"
 
 namespace tarsk {
 namespace {
@@ -33,10 +35,21 @@ std::optional<PacketDrop> ReadExtendHeader(std::span<const uint8_t> items, const
     return std::nullopt;
 }
 
-std::optional<PacketDrop> VerifyStreamItem(std::span<const uint8_t> items, Packet& packet) noexcept
+bool BeginsAsVideo(std::span<const uint8_t> payload) noexcept
+{
+    const auto head = payload.first(std::min(payload.size(), h264::kLongStartCode.size()));
+    return h264::FindStartCode(head, 0) < head.size();
+}
+
+std::optional<PacketDrop> VerifyStreamItem(std::span<const uint8_t> items, const MediaRules& rules,
+                                           Packet& packet) noexcept
 {
     const FrameItemValue expected = FindPayloadChecksum(items);
     packet.strayTag = expected.strayTag;
+
+    // An unknown item alone is no damage. With a payload that is no picture, it has taken the checksum's place.
+    if (rules.mayLackChecksum && expected.value == 0 && (!expected.strayTag || BeginsAsVideo(packet.payload)))
+        return std::nullopt;
     if (const uint32_t sum = FramePayloadChecksum(packet.payload); sum != expected.value)
         return PacketDrop{DropReason::PayloadChecksum, sum, expected.value};
     return std::nullopt;
@@ -55,7 +68,7 @@ PacketReader::Result PacketReader::Read(std::span<uint8_t> bytes, uint64_t trans
 {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (size_t at = 0;;) {
-        const PacketStart start = (m_rules.hasStreamIdLine ? FindStreamIdLine : FindMagic)(text.substr(at));
+        const PacketStart start = FindStart(text.substr(at));
         const size_t begin = at + start.skipped;
         if (!start.magic) {
             RunOut(begin < bytes.size() ? PacketPart::Start : PacketPart::None);
@@ -75,7 +88,20 @@ PacketReader::Result PacketReader::Read(std::span<uint8_t> bytes, uint64_t trans
         at += *length;
         if (packet.drop || IsWanted(packet.header.type))
             return {at, packet};
+        m_unwantedRest = packet.header.totalLength;
     }
+}
+
+PacketStart PacketReader::FindStart(std::string_view bytes) noexcept
+{
+    PacketStart start = (m_rules.hasStreamIdLine ? FindStreamIdLine : FindMagic)(bytes);
+    if (m_rules.skipsStreamIdLine && !start.magic)
+        start.skipped = std::min(start.skipped, FindUnfinishedLine(bytes));
+
+    const size_t explained = std::min(start.skipped, m_unwantedRest);
+    m_skipped += start.skipped - explained;
+    m_unwantedRest = start.magic ? 0 : m_unwantedRest - explained;
+    return start;
 }
 
 std::optional<size_t> PacketReader::ReadPacket(std::span<uint8_t> bytes, Packet& packet) noexcept
@@ -115,8 +141,7 @@ std::optional<size_t> PacketReader::ReadMedia(std::span<uint8_t> bytes, Packet& 
     if (bytes.size() < header.totalLength)
         return RunOut(PacketPart::Payload, header);
     packet.payload = bytes.first(header.totalLength).subspan(payloadAt);
-    if (rules.verifiesPayload)
-        packet.drop = VerifyStreamItem(items, packet);
+    packet.drop = VerifyStreamItem(items, rules, packet);
     if (!packet.drop)
         packet.drop = CheckChannel(isVideo ? packet.frame.channel : packet.audio.channel);
     if (!packet.drop && isVideo)

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "streaming/FrameFormat.h"
+#include "streaming/PacketStart.h"
 
 namespace tarsk {
 
@@ -18,22 +20,24 @@ struct MediaRules {
     uint16_t maxExtendHeader = 0;
     std::optional<FrameItemTag> firstTag;
     uint32_t maxPayload = 0;
-    bool verifiesPayload = true;
+    bool mayLackChecksum = false;  // else a missing checksum counts as 0
 };
 
 struct PacketRules {
     MediaRules video{16, 512, FrameItemTag::VideoFormat, 512 * 1024};
     MediaRules audio{8, 512, FrameItemTag::AudioFormat, 256 * 1024};
 
-    bool hasStreamIdLine = false;  // "streamId=…&transactionId=…" and a line feed precede every packet
-    bool hasGaps = false;          // else gap packets are passed over, like those of an unknown type
-    bool startsAnywhere = false;   // any sequence number may follow 0, which also stands for none
+    bool hasStreamIdLine = false;    // "streamId=…&transactionId=…" and a line feed precede every packet
+    bool skipsStreamIdLine = false;  // such a line may precede a packet, and then counts as a part of it
+    bool hasGaps = false;            // else gap packets are passed over, like those of an unknown type
+    bool startsAnywhere = false;     // any sequence number may follow 0, which also stands for none
 };
 
 inline constexpr PacketRules kLivePacketRules{};
 inline constexpr PacketRules kReplayPacketRules{.hasStreamIdLine = true, .hasGaps = true};
-inline constexpr PacketRules kExportPacketRules{.video{0, UINT16_MAX, std::nullopt, 16 * 1024 * 1024, false},
+inline constexpr PacketRules kExportPacketRules{.video{0, UINT16_MAX, std::nullopt, 16 * 1024 * 1024, true},
                                                 .audio{1, 512, FrameItemTag::AudioFormat, 256 * 1024},
+                                                .skipsStreamIdLine = true,
                                                 .startsAnywhere = true};
 
 // In the order of the checks.
@@ -108,17 +112,23 @@ public:
     const UnfinishedPacket& Unfinished() const noexcept { return m_unfinished; }
     bool IsInsidePacket() const noexcept { return m_unfinished.part != PacketPart::None; }
 
+    // How many bytes that belong to no packet were passed over since the last call.
+    size_t TakeSkipped() noexcept { return std::exchange(m_skipped, 0); }
+
 private:
     // Each gives the number of bytes read, or nothing after noting where they ran out.
     std::optional<size_t> ReadPacket(std::span<uint8_t> bytes, Packet& packet) noexcept;
     std::optional<size_t> ReadMedia(std::span<uint8_t> bytes, Packet& packet) noexcept;
     std::nullopt_t RunOut(PacketPart part, const FrameHeader& header = {}) noexcept;
 
+    PacketStart FindStart(std::string_view bytes) noexcept;
     bool IsWanted(FrameStreamType type) const noexcept;
     std::optional<PacketDrop> CheckSequence(const FrameInfo& frame) noexcept;
 
     PacketRules m_rules;
     UnfinishedPacket m_unfinished;
+    size_t m_skipped = 0;
+    size_t m_unwantedRest = 0;  // of a packet that is passed over: searched like junk, but not counted as such
     bool m_isWaitingForKeyFrame = false;
     uint32_t m_lastSequence = 0;
 };

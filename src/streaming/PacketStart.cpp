@@ -88,4 +88,14 @@ PacketStart FindStreamIdLine(std::string_view bytes) noexcept
     return Find(bytes, kStreamIdKey.front(), MatchLine);
 }
 
+size_t FindUnfinishedLine(std::string_view bytes) noexcept
+{
+    const size_t longest = std::min(bytes.size(), kStreamIdKey.size() + kMaxLineRest - 1);
+    for (std::string_view line = bytes.substr(bytes.size() - longest); !line.empty(); line.remove_prefix(1)) {
+        if (MatchWord(line, kStreamIdKey).outcome != Outcome::Failed && !Contains(line, "\n"))
+            return bytes.size() - line.size();
+    }
+    return bytes.size();
+}
+
 }  // namespace tarsk

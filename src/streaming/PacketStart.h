@@ -21,4 +21,7 @@ PacketStart FindMagic(std::string_view bytes) noexcept;
 // through, so whatever a payload ends in must not hide the next line.
 PacketStart FindStreamIdLine(std::string_view bytes) noexcept;
 
+// Where such a line begins that the bytes end in; their size when there is none.
+size_t FindUnfinishedLine(std::string_view bytes) noexcept;
+
 }  // namespace tarsk

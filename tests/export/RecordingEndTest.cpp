@@ -53,8 +53,13 @@ TEST_F(RecordingEnd, FailsWhenAStreamCannotBeOpenedOrBreaks)
     const std::string twoGroups = sim::HttpReply(sim::ReplayLine("77", 3)) + VideoPackets(1, kStart, kStart + 2s);
     const std::pair<const char*, sim::Fault> cases[] = {
         {"no reply", {.match = stream, .action = Close}},
+        {"silence behind the header", {.match = stream, .action = Stall, .after = sim::HttpReply().size()}},
+        {"closed in the stream id", {.match = stream, .bytes = sim::HttpReply("streamId=7")}},
+        {"closed behind the stream id", {.match = stream, .bytes = sim::HttpReply("streamId=77&tra")}},
+        {"noise for a reply", {.match = stream, .action = Garbage, .after = sim::HttpReply().size()}},
         {"no reply to play", {.match = "cmd=play", .action = Close, .skip = 1}},
         {"play refused", {.match = "cmd=play", .bytes = sim::HttpReply("Error"), .skip = 1}},
+        {"closed in a line", {.match = stream, .bytes = twoGroups + "streamId=77&"}},
         {"closed in a header", {.match = stream, .bytes = twoGroups + "KP\x20"}},
         {"closed in a payload", {.match = stream, .bytes = twoGroups.substr(0, twoGroups.size() - 1)}},
     };
@@ -71,6 +76,35 @@ TEST_F(RecordingEnd, FailsWhenAStreamCannotBeOpenedOrBreaks)
     StartAndStall()->Reset();
     EXPECT_EQ(WaitForEnd(), awsFailure) << "a reset between packets";
     EXPECT_FALSE(HasFiles());
+}
+
+TEST_F(RecordingEnd, FailsWhenALiveRequestGetsNoReply)
+{
+    Connect();
+    m_recorder->Inject({.match = "realmonitor", .action = sim::Action::Close});
+    NewWriter({0}, kStart, sim::kForEver);
+    EXPECT_OK(m_writer->put_Mode(awmLive));
+    EXPECT_EQ(Record(), awsFailure);
+}
+
+TEST_F(RecordingEnd, FailsWhenPlaybackStaysSilent)
+{
+    Connect();
+    const auto script = StartAndStall();
+    EXPECT_FALSE(PumpUntil([&] { return Status() != awsRecording; }, 15s));
+    EXPECT_EQ(WaitForEnd(), awsFailure);
+    EXPECT_FALSE(HasFiles());
+    EXPECT_TRUE(script->WaitUntilClosed());
+}
+
+TEST_F(RecordingEnd, FailsWhenDamageLeavesAChannelNoPicture)
+{
+    std::string key = VideoPackets(0, kStart, kStart + 40ms);
+    key.back() ^= 1;
+    Connect();
+    ScriptStream(key + VideoPackets(0, kStart + 40ms, kStart + 2s));
+    NewWriter({0}, kStart, kStart + 1s);
+    EXPECT_EQ(Record(), awsFailure);
 }
 
 TEST_F(RecordingEnd, FailsOnAGroupBeyondTheLimit)

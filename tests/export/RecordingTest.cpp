@@ -154,6 +154,39 @@ TEST_F(Recording, DropsOnlyWhatCannotBeUsed)
     EXPECT_EQ(tracks.at(0).pcm, std::string("\x08\0\x08\0", 4));
 }
 
+TEST_F(Recording, LeavesOutDamagedFramesAndSaysSoWithinBounds)
+{
+    const auto damaged = [](sim::Time time, size_t place) {
+        std::string packet = VideoPackets(13, time, time + 40ms);
+        packet.at(place) ^= 1;
+        return packet;
+    };
+    constexpr size_t kMagic = 0, kSequence = 12, kPayload = 70;
+    std::string stream = VideoPackets(13, kStart, kStart + 80ms) + damaged(kStart + 80ms, kPayload) +
+                         VideoPackets(13, kStart + 120ms, kStart + 1040ms) + damaged(kStart + 1040ms, kMagic);
+    std::vector<sim::Time> written = {kStart, kStart + 40ms, kStart + 1s};
+    for (sim::Time key = kStart + 2s; key < kStart + 50s; key += 1s) {
+        stream += VideoPackets(13, key, key + 40ms) + damaged(key + 40ms, kSequence);
+        written.push_back(key);
+    }
+
+    Connect({.channels = 16});
+    LogWatcher log;
+    ScriptStream(stream)->Close();
+    NewWriter({13}, kStart, kStart + 1h);
+    ASSERT_EQ(Record(), awsCompleted);
+    EXPECT_EQ(TimesOf(Unpack(m_file).at(13)), written);
+
+    const std::string text = log.Text(), line = "channel 13 leaves out ";
+    for (const char* loss : {"a frame with a wrong checksum, after 2024-03-01 10:00:00.040",
+                             "frames that build on a missing one, after 2024-03-01 10:00:00.040",
+                             "bytes that belong to no packet, after 2024-03-01 10:00:01.000",
+                             "a packet with a wrong header checksum, after 2024-03-01 10:00:02.000"})
+        EXPECT_TRUE(text.find(line + loss) != text.npos) << loss;
+    EXPECT_EQ(text.find(line + "a packet with a wrong header checksum, after 2024-03-01 10:00:30"), text.npos);
+    EXPECT_NE(text.find("channel 13 has left out"), text.npos);
+}
+
 TEST_F(Recording, ReadsEarlierChannelsWhileALaterOneIsOpened)
 {
     Connect();

@@ -139,6 +139,7 @@ TEST_F(ProxyTest, ABadReplyFailsTheConnectAndLeavesNoSession)
         {.match = "&username=", .action = Action::Close, .after = 300},
         reply("&username=", ""),
         reply("&username=", "{}"),
+        {.match = "&username=", .action = Action::Garbage, .after = sim::HttpReply().size()},
         reply("&keepalive", "401 Unauthorized"),
         {.match = "getSoftwareVersion", .action = Action::Reset},
     };

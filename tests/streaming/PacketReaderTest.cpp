@@ -181,12 +181,19 @@ TEST(PacketReader, ReplayTakesOnlyAnnouncedPacketsOfTheCurrentTransaction)
 
 TEST(PacketReader, ExportIsMoreLenient)
 {
-    ExpectHoweverSplit(kExportPacketRules,
-                       {{"unchecked frame", Video(Zeros(600), std::string(600'000, 'x')), {"v1:600000"}},
-                        {"beyond 16 MiB", Wire{.totalLength = 40 + (16 << 20) + 1}.Bytes(), {"length"}},
-                        {"no picture size", Video("") + Video(kKeyItem.substr(0, 9)), {"short", "short"}},
-                        {"audio", Audio("\x11") + Audio(kAudioItem, "x"), {"a1:4", "payload sum"}},
-                        {"sequence", Delta(9) + Key(30) + Delta(32), {"v9:4", "v30:4", "sequence"}}});
+    ExpectHoweverSplit(
+        kExportPacketRules,
+        {{"unchecked frame", Video(kKeyItem + Item(0x41, 0) + Zeros(600), std::string(600'000, 'x')), {"v1:600000"}},
+         {"unknown item", Video(kKeyItem + "?", "\0\0\1e"s) + Video(kKeyItem + "?", "e"), {"v1:4", "payload sum"}},
+         {"checksum",
+          Video(kKeyItem + Item(0x41, 'x'), "x") + Video(kKeyItem + Item(0x41, 'x'), "y"),
+          {"v1:1", "payload sum"}},
+         {"whole line", "streamId=5&transactionId=1\n", {}},
+         {"cut in a line", Key(1) + "\r\nstreamId=5&", {"v1:4", "unfinished"}},
+         {"beyond 16 MiB", Wire{.totalLength = 40 + (16 << 20) + 1}.Bytes(), {"length"}},
+         {"no picture size", Video("") + Video(kKeyItem.substr(0, 9)), {"short", "short"}},
+         {"audio", Audio("\x11") + Audio(kAudioItem, "x"), {"a1:4", "payload sum"}},
+         {"sequence", Delta(9) + Key(30) + Delta(32), {"v9:4", "v30:4", "sequence"}}});
 }
 
 }  // namespace
