@@ -38,8 +38,10 @@ void Exchange::Refuse()
 
 void Exchange::Send(std::string_view bytes)
 {
-    if (!std::exchange(m_listed, true))
+    if (!std::exchange(m_listed, true)) {
+        m_request.replySize = bytes.size();
         m_server.List(m_request);
+    }
     if (m_fault && !m_struck) {
         const auto sound = bytes.substr(0, m_fault->after);
         m_connection.Send(sound);
@@ -50,6 +52,8 @@ void Exchange::Send(std::string_view bytes)
     }
     if (m_struck && m_fault->action == Action::Dribble)
         Dribble(bytes);
+    if (m_struck && m_fault->action == Action::Corrupt && !bytes.empty())
+        Corrupt(bytes);
     m_connection.Send(bytes);
 }
 
@@ -66,6 +70,7 @@ void Exchange::Strike()
             Wait();
         break;
     case Action::Reply:
+    case Action::Corrupt:
     case Action::Dribble: break;
     }
 }
@@ -78,6 +83,14 @@ void Exchange::Dribble(std::string_view& bytes)
         bytes.remove_prefix(piece.size());
         Wait(Clock::now() + std::chrono::milliseconds(1));
     }
+}
+
+void Exchange::Corrupt(std::string_view& bytes)
+{
+    m_connection.Send(std::string(1, static_cast<char>(~bytes.front())));
+    bytes.remove_prefix(1);
+    m_struck = false;
+    m_fault.reset();
 }
 
 }  // namespace sim

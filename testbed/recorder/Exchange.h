@@ -33,6 +33,7 @@ public:
 private:
     void Strike();
     void Dribble(std::string_view& bytes);
+    void Corrupt(std::string_view& bytes);
 
     Server& m_server;
     Connection& m_connection;

@@ -20,6 +20,7 @@ enum class Action {
     Stall,    // until ClearFaults; then goes on
     Dribble,  // sends the rest in pieces of `piece` bytes, a millisecond apart, until ClearFaults
     Garbage,  // inserts `bytes`, or noise if there are none; then goes on
+    Corrupt,  // inverts the next byte; then goes on
 };
 
 // For example {.match = "realmonitor", .action = Action::Close, .after = 5000}, or, for the seventh exchange from now

@@ -11,6 +11,7 @@ struct Request {
     std::string path;  // with its query, still encoded, without the leading '/'
     std::string body;
     bool refused = false;  // for its authorization or its session id
+    size_t replySize = 0;  // with its header, and without the stream that may follow
 
     bool Contains(std::string_view part) const { return text.find(part) != text.npos; }
 

@@ -80,6 +80,7 @@ TEST_F(Simulator, MisbehavesAsTold)
         {{.bytes = "made up"}, "made up"},
         {{.action = Action::Close, .after = 9}, real.substr(0, 9)},
         {{.action = Action::Garbage, .bytes = "junk", .after = 9}, real.substr(0, 9) + "junk" + real.substr(9)},
+        {{.action = Action::Corrupt, .after = 1}, "H\xAB" + real.substr(2)},
         {{.action = Action::Dribble}, real},
         {{.action = Action::Reset, .skip = 1}, real},
     };
