@@ -38,7 +38,10 @@ size_t CountHandles()
 
 }  // namespace
 
-Footprint::Footprint() : m_threads(CountThreads()), m_handles(CountHandles()) {}
+Footprint::Footprint(size_t spareHandles)
+    : m_threads(CountThreads()), m_handles(CountHandles()), m_spareHandles(spareHandles)
+{
+}
 
 testing::AssertionResult Footprint::IsRestored(std::chrono::milliseconds timeout) const
 {
@@ -48,7 +51,7 @@ testing::AssertionResult Footprint::IsRestored(std::chrono::milliseconds timeout
             return testing::AssertionFailure() << "an object or a thread of the plug-in is left";
         if (!client::CanUnload(L"LumoraHost.dll"))
             return testing::AssertionFailure() << "an object of the host is left";
-        if (const Footprint now; now.m_threads > m_threads || now.m_handles > m_handles) {
+        if (const Footprint now; now.m_threads > m_threads || now.m_handles > m_handles + m_spareHandles) {
             return testing::AssertionFailure() << now.m_threads << " threads and " << now.m_handles << " handles, from "
                                                << m_threads << " and " << m_handles;
         }

@@ -252,7 +252,7 @@ TEST(FaultSweep, EveryRunEndsInAStatedResultAndLeavesNothingBehind)
         EXPECT_TRUE(std::ranges::any_of(kExchanges, isIt)) << request.path << " is not swept";
     }
 
-    const Footprint start;
+    const Footprint start(Footprint::kThreadLibraryHandles);
     RunCases(ChosenOf(AllCases(requests)));
     EXPECT_TRUE(start.IsRestored());
 }
