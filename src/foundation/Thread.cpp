@@ -5,6 +5,7 @@
 #include "foundation/Handle.h"
 #include "foundation/Log.h"
 #include "foundation/Module.h"
+#include "foundation/ThreadHook.h"
 #include "foundation/com/Apartment.h"
 
 namespace tarsk {
@@ -35,6 +36,7 @@ DWORD WINAPI ThreadMain(void* argument)
         // What the body holds is released in here too.
         const com::Apartment apartment(COINIT_MULTITHREADED);
         Run(std::exchange(start->body, nullptr));
+        CloseHookOfThread();
     }
     const HMODULE library = start->library.Detach();
     start.reset();

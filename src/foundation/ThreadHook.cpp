@@ -40,6 +40,7 @@ std::map<DWORD, std::weak_ptr<CHook>> g_hooks;
 class CHook : public CTrackedObject {
 public:
     static std::shared_ptr<CHook> GetHook(DWORD threadId);
+    static std::shared_ptr<CHook> FindHook(DWORD threadId) noexcept;
 
     explicit CHook(DWORD threadId);
     ~CHook() override { TRACE(3, "%s", m_name.c_str()); }
@@ -47,14 +48,18 @@ public:
     // On success the packet belongs to the message.
     bool Post(const HookPacket* packet) const noexcept
     {
-        return PostThreadMessageA(m_threadId, g_hookMessage, reinterpret_cast<WPARAM>(this),
-                                  reinterpret_cast<LPARAM>(packet));
+        CScopedLock lock(m_lock);
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return !m_isClosed && PostThreadMessageA(m_threadId, g_hookMessage, reinterpret_cast<WPARAM>(this),
+                                                 reinterpret_cast<LPARAM>(packet));
     }
+
+    // On the hooked thread: takes no more packets, and lets go of those that wait.
+    void Close() noexcept;
 
     void Unhook() noexcept { m_hook.Reset(); }
 
 private:
-    static std::shared_ptr<CHook> FindHook(DWORD threadId) noexcept;
     static LRESULT CALLBACK GetMsgProc(int code, WPARAM removal, LPARAM message) noexcept;
     void OnHookProc(MSG& message) const noexcept;
 
@@ -62,6 +67,9 @@ private:
     const UniqueKernelHandle m_thread;  // keeps the id from passing to another thread
     const std::string m_name;
     UniqueHandle<HHOOK, UnhookWindowsHookEx> m_hook;
+
+    CCriticalSection m_lock;
+    bool m_isClosed = false;  // written by the hooked thread alone
 };
 
 CHook::CHook(DWORD threadId)
@@ -111,8 +119,24 @@ void CHook::OnHookProc(MSG& message) const noexcept
     // Cleared, so that no later hook can take the packet a second time.
     message.wParam = 0;
     const std::unique_ptr<HookPacket> packet(std::bit_cast<HookPacket*>(std::exchange(message.lParam, 0)));
-    if (FAILED(com::Guard(packet->handler)))
+    if (!m_isClosed && FAILED(com::Guard(packet->handler)))
         TRACE_ERROR("Exception in OnHookMessage");
+}
+
+void CHook::Close() noexcept
+{
+    {
+        CScopedLock lock(m_lock);
+        m_isClosed = true;
+    }
+    for (MSG message; PeekMessageA(&message, nullptr, g_hookMessage, g_hookMessage, PM_REMOVE);) {
+    }
+}
+
+void CloseHookOfThread() noexcept
+{
+    if (const std::shared_ptr<CHook> hook = CHook::FindHook(GetCurrentThreadId()))
+        hook->Close();
 }
 
 void RemoveThreadHooks() noexcept

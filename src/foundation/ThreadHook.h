@@ -54,6 +54,10 @@ private:
     std::shared_ptr<CHook> m_hook;
 };
 
+// For the end of one of our threads. A sink that ran on it may have created objects, whose events wait for a pump that
+// never comes: they are dropped, or they would hold their objects for ever.
+void CloseHookOfThread() noexcept;
+
 // For the library's unloading. CoUninitialize unloads it even while events wait, which keep their thread hooked.
 void RemoveThreadHooks() noexcept;
 

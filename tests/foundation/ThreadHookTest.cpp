@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "foundation/Thread.h"
 #include "foundation/com/Com.h"
 #include "support/PluginTest.h"
 
@@ -87,6 +88,11 @@ TEST_F(ThreadHook, AFailedPostLetsGoOfItsPayload)
     ComPtr<Source> orphan;
     std::jthread([&] { orphan = MakeSource(); }).join();
     EXPECT_FALSE(orphan->Post(m_payload)) << "its thread has ended";
+}
+
+TEST_F(ThreadHook, AThreadOfThePluginDropsTheEventsThatWaitWhenItEnds)
+{
+    StartThread([payload = m_payload] { EXPECT_TRUE(MakeSource()->Post(payload)); });
 }
 
 TEST_F(ThreadHook, DoesNotReviveAnObjectInItsFinalRelease)
