@@ -172,6 +172,9 @@ void Recorder::Stop()
     m_parts->UpdateDiscovery();
     m_parts->server.Stop();
     m_parts->accounts.Forget();
+    m_parts->signals.Forget();
+    m_parts->searches.Forget();
+    m_parts->streams.Forget();
 }
 
 void Recorder::Start()

@@ -117,6 +117,13 @@ std::string FindFiles(const Request& request, const Settings& settings)
 
 }  // namespace
 
+void Searches::Forget()
+{
+    const std::lock_guard lock(m_mutex);
+    m_finders.clear();
+    m_lastQuestion = {};
+}
+
 bool Searches::Answer(Exchange& exchange, const Settings& settings)
 {
     const auto& request = exchange.GetRequest();

@@ -13,6 +13,7 @@ public:
     explicit Searches(Model& model) : m_model(model) {}
 
     bool Answer(Exchange& exchange, const Settings& settings);
+    void Forget();
 
     // One item of a reply, as lines of key=value without the item's prefix.
     using Item = std::vector<std::string>;

@@ -68,6 +68,7 @@ void Server::ForgetRequests()
 {
     const std::lock_guard lock(m_mutex);
     m_requests.clear();
+    m_requests.shrink_to_fit();
 }
 
 size_t Server::OpenConnections(std::string_view match)
@@ -144,6 +145,7 @@ void Server::Accept(SOCKET handle, SSL_CTX* tls)
             client.connection.reset();
             m_changed.notify_all();
         }
+        OPENSSL_thread_stop();  // linked statically, it does not notice the end of a thread
     });
 }
 

@@ -13,6 +13,13 @@ void SetBit(uint32_t& mask, int index, bool value)
 
 }  // namespace
 
+void Signals::Forget()
+{
+    const std::lock_guard lock(m_mutex);
+    m_parts.clear();
+    m_parts.shrink_to_fit();
+}
+
 bool Signals::Answer(Exchange& exchange)
 {
     if (exchange.Asks("eventManager", "attach"))

@@ -13,6 +13,7 @@ public:
 
     bool Answer(Exchange& exchange);
     void Set(Event event, int channel, bool active);
+    void Forget();  // while no event stream is attached
 
 private:
     bool Configure(const std::string& path);

@@ -126,6 +126,12 @@ void Streams::Control(const Request& request, const Settings& settings)
     m_server.WakeAll();
 }
 
+void Streams::Forget()
+{
+    const std::lock_guard lock(m_mutex);
+    m_orders.clear();
+}
+
 ReplayOrder Streams::OrderOf(int64_t streamId)
 {
     const std::lock_guard lock(m_mutex);

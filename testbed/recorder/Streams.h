@@ -23,6 +23,7 @@ public:
     Streams(Model& model, Server& server) : m_model(model), m_server(server) {}
 
     bool Answer(Exchange& exchange, const Settings& settings);
+    void Forget();
 
 private:
     void Replay(Exchange& exchange, const Settings& settings);
