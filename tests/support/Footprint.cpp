@@ -1,46 +1,53 @@
 #include "support/Footprint.h"
 
-#include <algorithm>
-#include <span>
+#include <bit>
+#include <stdexcept>
 #include <vector>
 
 #include "client/Plugin.h"
-#include "foundation/Handle.h"
 
-#include <tlhelp32.h>
 #include <winternl.h>
 
 namespace tarsk::test {
 namespace {
 
-size_t CountThreads()
+SYSTEM_PROCESS_INFORMATION DescribeThisProcess()
 {
-    const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    size_t count = 0;
-    THREADENTRY32 thread{.dwSize = sizeof thread};
-    for (BOOL isRead = Thread32First(snapshot.Get(), &thread); isRead; isRead = Thread32Next(snapshot.Get(), &thread))
-        count += thread.th32OwnerProcessID == GetCurrentProcessId();
-    return count;
+    std::vector<std::byte> list;
+    for (ULONG size = sizeof(SYSTEM_PROCESS_INFORMATION); size > list.size();) {
+        list.resize(size_t{2} * size);
+        NtQuerySystemInformation(SystemProcessInformation, list.data(), static_cast<ULONG>(list.size()), &size);
+    }
+    for (const std::byte* entry = list.data();;) {
+        const auto& process = *reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(entry);
+        if (HandleToULong(process.UniqueProcessId) == GetCurrentProcessId())
+            return process;
+        if (process.NextEntryOffset == 0)
+            throw std::runtime_error("the system does not list this process");
+        entry += process.NextEntryOffset;
+    }
 }
 
-// Under Wine, GetProcessHandleCount always says 0, so they are counted in the list of the whole system.
-size_t CountHandles()
+// Wine has no count of a process's handles, only the size of their table, so each place in it is tried. Its list of
+// all handles is no way out: reading that while another program starts or ends brings down the Wine server.
+size_t CountHandles(ULONG tableSize)
 {
-    std::vector<std::byte> bytes;
-    for (ULONG size = sizeof(SYSTEM_HANDLE_INFORMATION); size > bytes.size();) {
-        bytes.resize(size_t{2} * size);
-        NtQuerySystemInformation(SystemHandleInformation, bytes.data(), static_cast<ULONG>(bytes.size()), &size);
+    constexpr uintptr_t kStep = 4;
+    size_t count = 0;
+    for (uintptr_t place = 1; place <= tableSize; ++place) {
+        DWORD flags = 0;
+        count += GetHandleInformation(std::bit_cast<HANDLE>(place * kStep), &flags);
     }
-    const auto& list = *reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(bytes.data());
-    return std::ranges::count(std::span(list.Handle, list.Count), GetCurrentProcessId(),
-                              &SYSTEM_HANDLE_ENTRY::OwnerPid);
+    return count;
 }
 
 }  // namespace
 
-Footprint::Footprint(size_t spareHandles)
-    : m_threads(CountThreads()), m_handles(CountHandles()), m_spareHandles(spareHandles)
+Footprint::Footprint(size_t spareHandles) : m_spareHandles(spareHandles)
 {
+    const SYSTEM_PROCESS_INFORMATION process = DescribeThisProcess();
+    m_threads = process.NumberOfThreads;
+    m_handles = CountHandles(process.HandleCount);
 }
 
 testing::AssertionResult Footprint::IsRestored(std::chrono::milliseconds timeout) const

@@ -1,3 +1,4 @@
+#include <list>
 #include <thread>
 
 #include "foundation/Sync.h"
@@ -17,6 +18,12 @@ TEST(Footprint, NoticesAHandleAThreadAndAnObject)
     {
         const CEvent handle;
         EXPECT_FALSE(start.IsRestored(0ms));
+    }
+    {
+        // The last of many, far behind the others in the table.
+        std::list<CEvent> handles(3000);
+        handles.erase(handles.begin(), std::prev(handles.end()));
+        EXPECT_EQ(Footprint().Handles(), start.Handles() + 1);
     }
     {
         const auto object = MakeTime(0);

@@ -3,6 +3,7 @@
 #include "client/Media.h"
 #include "foundation/Sync.h"
 #include "session/IiCommand.h"
+#include "support/Footprint.h"
 #include "support/PluginTest.h"
 #include "support/TrustedAuthority.h"
 
@@ -18,17 +19,6 @@ constexpr wchar_t kLibraryName[] = L"TarskProxy.dll";
 bool IsLoaded()
 {
     return GetModuleHandleW(kLibraryName) != nullptr;
-}
-
-// Wine keeps no count, so every value that a handle of this process could have is tried.
-int CountHandles()
-{
-    int count = 0;
-    for (uintptr_t handle = 4; handle < 0x2000; handle += 4) {
-        DWORD flags = 0;
-        count += GetHandleInformation(std::bit_cast<HANDLE>(handle), &flags);
-    }
-    return count;
 }
 
 int CountFreeTlsSlots()
@@ -138,20 +128,20 @@ TEST_F(Unload, AHundredTimesAlsoUnderWorkersLeavesNoHandleOrTlsSlot)
     constexpr int kKindsOfRound = 16;
     constexpr int kSpareHandles = 10;  // for threads that are just ending; a leak in every fourth round is more
 
-    int handles = 0;
+    size_t handles = 0;
     int freeSlots = 0;
     for (int number = 0; number < kRounds; ++number) {
         SCOPED_TRACE(number);
         const std::bitset<4> kind = number;
         ASSERT_NO_FATAL_FAILURE(Play({kind[0], kind[1], kind[2], kind[3]}));
         if (number == kKindsOfRound) {  // the system's own libraries have settled by now
-            handles = CountHandles();
+            handles = Footprint().Handles();
             freeSlots = CountFreeTlsSlots();
         }
     }
     EXPECT_EQ(CountFreeTlsSlots(), freeSlots);
-    EXPECT_TRUE(PumpUntil([&] { return CountHandles() <= handles + kSpareHandles; }, 5s))
-        << handles << " handles have become " << CountHandles();
+    EXPECT_TRUE(PumpUntil([&] { return Footprint().Handles() <= handles + kSpareHandles; }, 5s))
+        << handles << " handles have become " << Footprint().Handles();
 }
 
 // As CoUninitialize does to a host that has released everything, but not pumped since.
