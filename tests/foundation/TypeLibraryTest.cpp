@@ -5,12 +5,13 @@
 #include <string>
 
 #include "foundation/Module.h"
-#include "foundation/WideText.h"
-#include "foundation/com/Automation.h"
+#include "support/TypeInfo.h"
 
 namespace tarsk {
 namespace {
 
+using test::AttributesOf;
+using test::NameOf;
 using testing::ElementsAre;
 
 constexpr int kRegistered = 1;
@@ -24,22 +25,6 @@ ComPtr<ITypeLib> LoadEmbeddedLibrary(int resourceId)
     ComPtr<ITypeLib> library;
     com::Check(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put()));
     return library;
-}
-
-std::string NameOf(ITypeInfo& type)
-{
-    com::Bstr name;
-    com::Check(type.GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr));
-    return WideToUtf8(name.View());
-}
-
-TYPEATTR AttributesOf(ITypeInfo& type)
-{
-    TYPEATTR* attributes = nullptr;
-    com::Check(type.GetTypeAttr(&attributes));
-    const TYPEATTR copy = *attributes;
-    type.ReleaseTypeAttr(attributes);
-    return copy;
 }
 
 std::map<std::string, ComPtr<ITypeInfo>> TypesOf(ITypeLib& library)

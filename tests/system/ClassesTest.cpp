@@ -5,6 +5,7 @@
 #include "client/Playback.h"
 #include "foundation/com/ExceptionInfo.h"
 #include "support/PluginTest.h"
+#include "support/TypeInfo.h"
 
 #include "TarskProxy.h"
 
@@ -16,22 +17,6 @@ constexpr DISPID kDeviceEventReceived = 2;
 constexpr UINT kDispatchMembers = 7;  // of IUnknown and IDispatch, with which every dual interface begins
 
 const DATE kRecorded = sim::OleDate(sim::kRecordingsStart);
-
-std::string NameOf(ITypeInfo& type, MEMBERID member = MEMBERID_NIL)
-{
-    com::Bstr name;
-    com::Check(type.GetDocumentation(member, name.Put(), nullptr, nullptr, nullptr));
-    return WideToUtf8(name.View());
-}
-
-TYPEATTR AttributesOf(ITypeInfo& type)
-{
-    TYPEATTR* attributes = nullptr;
-    com::Check(type.GetTypeAttr(&attributes));
-    const TYPEATTR copy = *attributes;
-    type.ReleaseTypeAttr(attributes);
-    return copy;
-}
 
 ComPtr<IUnknown> Query(IUnknown& object, REFIID iid)
 {
