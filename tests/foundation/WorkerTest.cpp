@@ -1,6 +1,6 @@
 #include "foundation/RefCounted.h"
 
-#include <barrier>
+#include <atomic>
 #include <thread>
 
 #include "foundation/ListenerList.h"
@@ -43,9 +43,14 @@ TEST(Worker, EndsOnceWhenItsLastOwnersLetGoTogether)
         first->Start();
         first->Start();
 
-        std::barrier start(2);
-        std::jthread other([&] { start.arrive_and_wait(), second.reset(); });
-        start.arrive_and_wait();
+        // Not std::barrier: with MinGW's GCC 12 it can miss its wake-up, like every wait on an atomic.
+        std::atomic<int> arrived = 0;
+        const auto meet = [&] {
+            for (++arrived; arrived < 2;)
+                std::this_thread::yield();
+        };
+        std::jthread other([&] { meet(), second.reset(); });
+        meet();
         first.reset();
         other.join();
 
