@@ -2,6 +2,7 @@
 # Usage: check-decoding.sh EXPORT_SAMPLE MEDIA_FOLDER
 # FFmpeg must find in an export exactly the pictures and the sound of the window.
 set -euo pipefail
+trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT

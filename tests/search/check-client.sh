@@ -2,6 +2,7 @@
 # Usage: check-client.sh BIN
 # Has the client run each type of search against the simulator.
 set -euo pipefail
+trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was
 bin=$1
 
 # The simulator ends with its input, that is, with this script.
