@@ -9,6 +9,9 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe="
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
+# One Wine server holds a descriptor for each socket, event and thread of every program in its prefix: some
+# thousands while the tests run side by side, more than the usual soft limit of 1024.
+ulimit -n 65536 2>/dev/null || ulimit -Sn "$(ulimit -Hn)" 2>/dev/null || true
 
 # build PRESET [TARGET...]: silent unless it fails.
 build() {
