@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Usage: check-decoding.sh EXPORT_SAMPLE MEDIA_FOLDER
 # FFmpeg must find in an export exactly the pictures and the sound of the window.
-set -euo pipefail
-trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was
+set -Eeuo pipefail
+trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was, inside a function too (-E)
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT

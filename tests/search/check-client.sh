@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Usage: check-client.sh BIN
 # Has the client run each type of search against the simulator.
-set -euo pipefail
-trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was
+set -Eeuo pipefail
+trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was, inside a function too (-E)
 bin=$1
 
 # The simulator ends with its input, that is, with this script.

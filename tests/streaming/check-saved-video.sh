@@ -2,8 +2,8 @@
 # Usage: check-saved-video.sh BIN CLIP COMMAND [OPTION...]
 # Has the client save video from the simulator. FFmpeg must decode it without a complaint to consecutive pictures of
 # the simulator's clip, and find the aspect ratio that the clip lacks.
-set -euo pipefail
-trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was
+set -Eeuo pipefail
+trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was, inside a function too (-E)
 bin=$1 clip=$2 command=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
