@@ -1,18 +1,12 @@
 // The plug-in's two diagnostic channels. Outside the proxy core's Startup and Shutdown, both do nothing.
 #pragma once
 
+#include "foundation/LogSite.h"
 #include "foundation/Text.h"
 
 namespace tarsk {
 
 enum class LogLevel { Operate = 1, Error, Warning, Debug };
-
-// Where a line comes from. The clang-tidy of our toolchain cannot read std::source_location.
-struct LogSite {
-    const char* file;
-    const char* function;
-    unsigned line;
-};
 
 // Appends a line to the log file, with secrets masked (see MaskSecrets). Keeps the thread's last error.
 void WriteLog(LogLevel level, const LogSite& where, const char* format, ...) noexcept TARSK_PRINTF(3);
@@ -25,7 +19,6 @@ void WriteTrace(const char* category, const LogSite& where, const char* format, 
 
 }  // namespace tarsk
 
-#define TARSK_LOG_SITE (::tarsk::LogSite{__FILE__, __PRETTY_FUNCTION__, __LINE__})
 #define TARSK_LOG(level, ...) ::tarsk::WriteLog(level, TARSK_LOG_SITE, __VA_ARGS__)
 #define LOG_OPERATE(...) TARSK_LOG(::tarsk::LogLevel::Operate, __VA_ARGS__)
 #define LOG_ERROR(...) TARSK_LOG(::tarsk::LogLevel::Error, __VA_ARGS__)

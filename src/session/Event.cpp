@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 namespace tarsk {
 namespace {
@@ -12,11 +13,11 @@ class CoEvent : public com::Object<com::Dual<IEvent>> {
 public:
     explicit CoEvent(EventInit init);
 
-    HRESULT get_Type(EventTypeEnum* type) override;
-    HRESULT get_Alarm(long* isAlarm) override;
-    HRESULT get_State(long* state) override;
-    HRESULT get_NValue(long* value) override;
-    HRESULT get_StrValue(BSTR* description) override;
+    HRESULT get_Type(EventTypeEnum* type) noexcept override;
+    HRESULT get_Alarm(long* isAlarm) noexcept override;
+    HRESULT get_State(long* state) noexcept override;
+    HRESULT get_NValue(long* value) noexcept override;
+    HRESULT get_StrValue(BSTR* description) noexcept override;
 
 private:
     const EventInit m_event;
@@ -35,39 +36,34 @@ CoEvent::CoEvent(EventInit init) : m_event(std::move(init))
     }
 }
 
-HRESULT CoEvent::get_Type(EventTypeEnum* type)
+HRESULT CoEvent::get_Type(EventTypeEnum* type) noexcept
 {
-    CScopedLock lock(m_event.device->GetDeviceLock());
     LOG_DEBUG("Get event type:%d.", m_event.type);
-    return com::Return(type, m_event.type);
+    return ReturnLocked(*m_event.device, type, m_event.type);
 }
 
-HRESULT CoEvent::get_Alarm(long* isAlarm)
+HRESULT CoEvent::get_Alarm(long* isAlarm) noexcept
 {
-    CScopedLock lock(m_event.device->GetDeviceLock());
     LOG_DEBUG("Get event alarm flag:%d.(Value 1 is an alarm,0 is not an alarm.)", m_event.isAlarm);
-    return com::Return(isAlarm, m_event.isAlarm);
+    return ReturnLocked(*m_event.device, isAlarm, m_event.isAlarm);
 }
 
-HRESULT CoEvent::get_State(long* state)
+HRESULT CoEvent::get_State(long* state) noexcept
 {
-    CScopedLock lock(m_event.device->GetDeviceLock());
     LOG_DEBUG("Get state:%ld.", m_event.state);
-    return com::Return(state, m_event.state);
+    return ReturnLocked(*m_event.device, state, m_event.state);
 }
 
-HRESULT CoEvent::get_NValue(long* value)
+HRESULT CoEvent::get_NValue(long* value) noexcept
 {
-    CScopedLock lock(m_event.device->GetDeviceLock());
     LOG_DEBUG("Get new value:%ld.", m_event.value);
-    return com::Return(value, m_event.value);
+    return ReturnLocked(*m_event.device, value, m_event.value);
 }
 
-HRESULT CoEvent::get_StrValue(BSTR* description)
+HRESULT CoEvent::get_StrValue(BSTR* description) noexcept
 {
-    CScopedLock lock(m_event.device->GetDeviceLock());
     LOG_DEBUG("Get string value:%s.", m_event.description.c_str());
-    return com::Guard([&] { return com::Return(description, Utf8ToWide(m_event.description)); });
+    return Locked(*m_event.device, [&] { return com::Return(description, Utf8ToWide(m_event.description)); });
 }
 
 }  // namespace

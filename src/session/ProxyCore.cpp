@@ -14,6 +14,17 @@ namespace {
 constexpr unsigned kTraceLevel = 3;
 constexpr char kStatus[] = "QOR.Morvane.DeviceProxy is alive";
 
+// A failure that a COM method or a worker's step caught, logged at the line that threw it where that is known.
+void LogFailure(HRESULT result, const LogSite& where, const char* what) noexcept
+{
+    if (where.file)
+        WriteLog(LogLevel::Error, where, "Failed with error 0x%08lX.", result);
+    else if (what)
+        LOG_ERROR("Failed with error 0x%08lX: %s.", result, what);
+    else
+        LOG_ERROR("Failed with error 0x%08lX.", result);
+}
+
 // Through which the host starts and stops the plug-in as a whole. Workers may still be using it when it is stopped.
 class CoProxyCore : public com::Object<IOpenZEPCore, IiProxyCore, com::ClassInfo> {
 public:
@@ -77,6 +88,7 @@ HRESULT CoProxyCore::Startup(IOpenCore* core)
         const std::shared_ptr<CRL_Logger> trace = CRL_Logger::Create();
         trace->SetLevel(kTraceLevel);
         CreatePluginLog();
+        com::SetFailureReporter(LogFailure);
         LOG_OPERATE("Startup proxy core.");
         Exchange({core, trace});
     });
