@@ -137,8 +137,7 @@ void CArchiveWriter::HandleVideo(StreamSlot& slot, const Packet& packet)
         EndChannel(slot);
     } else if (CRecordingStream* track = FindTrack(info.channel)) {
         const std::span<uint8_t> frame =
-            info.isKeyFrame ? ItemCorrection({info.width, info.height}, packet.payload, m_correctionBuffer)
-                            : packet.payload;
+            ItemCorrection({info.width, info.height}, packet.payload, info.isKeyFrame, m_correctionBuffer);
         track->WriteVideoItem(info, frame, date);
         slot.damage.OnFrameWritten(info.isKeyFrame, date);
     }

@@ -17,7 +17,7 @@ enum class Outcome { Matched, Failed, RanOut };
 
 struct Match {
     Outcome outcome;
-    size_t length;  // of the match, or of what a failure rules out
+    size_t length;  // of the match, or of what a failure rules out: the byte that did not match may begin the next
     uint64_t transactionId = 0;
 };
 
@@ -26,7 +26,7 @@ Match MatchWord(std::string_view bytes, std::string_view word) noexcept
     const auto same = static_cast<size_t>(std::ranges::mismatch(bytes, word).in1 - bytes.begin());
     if (same == word.size())
         return {Outcome::Matched, same};
-    return {same == bytes.size() ? Outcome::RanOut : Outcome::Failed, same + 1};
+    return {same == bytes.size() ? Outcome::RanOut : Outcome::Failed, std::max<size_t>(same, 1)};
 }
 
 // The second key is known by its length alone.

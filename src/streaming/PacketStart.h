@@ -14,7 +14,6 @@ struct PacketStart {
     uint64_t transactionId = 0;
 };
 
-// The byte behind a 'K' is not looked at again, so "KKP" is no magic.
 PacketStart FindMagic(std::string_view bytes) noexcept;
 
 // A line with a transaction id, and the magic directly behind it. The packets of an old transaction are searched

@@ -41,8 +41,7 @@ uint32_t FlagsOf(const FrameInfo& frame) noexcept
 ComPtr<IiStreamItem> StreamItemBuilder::Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes,
                                               bool isMarked)
 {
-    if (frame.isKeyFrame)
-        bytes = ItemCorrection({frame.width, frame.height}, bytes, m_correctionBuffer);
+    bytes = ItemCorrection({frame.width, frame.height}, bytes, frame.isKeyFrame, m_correctionBuffer);
     PluginPatchVideoNALUDelimiters(bytes, frame.isKeyFrame);
     return CreateStreamItem({CODING_H264, time, FlagsOf(frame) | (isMarked ? sifMarked : 0), CopyToHost(bytes)});
 }

@@ -17,7 +17,8 @@ class StreamItemBuilder {
 public:
     explicit StreamItemBuilder(std::shared_ptr<IiProxyData> device) noexcept : m_device(std::move(device)) {}
 
-    // Corrects a key frame's aspect ratio and replaces the start codes with lengths, which may change `bytes`.
+    // Corrects the aspect ratio of its parameter sets and replaces the start codes with lengths, which may change
+    // `bytes`.
     ComPtr<IiStreamItem> Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes, bool isMarked = false);
 
     // The payload is empty for a channel without a video input.

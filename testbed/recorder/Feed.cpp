@@ -29,6 +29,8 @@ bool Feed::AwaitTurn()
 void Feed::AddFrame(Time time, Clock::duration period, bool withSound)
 {
     auto frame = FrameAt(m_channel, time, m_encoder);
+    if (m_settings.repeatHeaders && !frame.key)
+        frame.payload.insert(0, ParameterSets(m_encoder));
     Pad(frame.payload, m_settings.frameSize);
     if (m_settings.stampFrames)
         Stamp(frame.payload);

@@ -62,6 +62,13 @@ std::string_view PictureAt(Time time, Encoder encoder)
     return (encoder == Encoder::Main ? main : sub).at(PictureIndexAt(time));
 }
 
+std::string_view ParameterSets(Encoder encoder)
+{
+    const std::string_view clip = Clip(encoder);
+    constexpr std::string_view kIdrSlice("\0\0\0\1\x65", 5);
+    return clip.substr(0, clip.find(kIdrSlice));
+}
+
 std::string_view SoundAt(Time time, AudioCoding coding)
 {
     const auto sound = coding == AudioCoding::ALaw ? ALawSound() : MuLawSound();

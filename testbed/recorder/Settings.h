@@ -96,9 +96,10 @@ struct Settings {
     // speed 1. A stream opened with export=true is never paced; if it is also played with export=true,
     // it passes its end by one frame, if there is one, and closes.
     AudioCoding audioCoding = AudioCoding::ALaw;
-    bool paced = true;         // false: as fast as the client reads
-    size_t frameSize = 0;      // pads every smaller frame to this size
-    bool stampFrames = false;  // see SentAt; for paced streams
+    bool paced = true;           // false: as fast as the client reads
+    size_t frameSize = 0;        // pads every smaller frame to this size
+    bool stampFrames = false;    // see SentAt; for paced streams
+    bool repeatHeaders = false;  // every frame begins with the clip's SPS and PPS, as from many an encoder
 
     // A search with conditions finds the files that meet any of them; "Timing" means VideoCommon.
     // A smart search finds the VideoMotion files, at every level and in every region.

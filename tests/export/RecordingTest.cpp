@@ -102,6 +102,30 @@ TEST_F(Recording, NamesTracksByChannelAndMarksZoneAndSummerTime)
     EXPECT_EQ(track.frames.back().zoneBits, 0x6CU << 2 | 2);
 }
 
+// A decoder starts again at each SPS that differs from the one before, and loses the pictures up to the next IDR.
+TEST_F(Recording, GivesTheSpsOfEveryFrameTheAspectRatioOfTheKeyFrames)
+{
+    sim::Settings settings;
+    settings.repeatHeaders = true;
+    Connect(settings);
+    NewWriter({0}, kStart, kStart + 2s);
+    ASSERT_EQ(Record(), awsCompleted);
+
+    const auto frames = Unpack(m_file).at(0).frames;
+    ASSERT_EQ(TimesOf(Unpack(m_file).at(0)), FrameTimes(kStart, kStart + 2s));
+    const std::string original(sim::ParameterSets());
+    const auto slicesAt = [&](sim::Time time) {
+        const std::string_view picture = sim::PictureAt(time);
+        return std::string(sim::IsKeyFrameAt(time) ? picture.substr(original.size()) : picture);
+    };
+    const std::string& first = frames.front().annexB;
+    ASSERT_TRUE(first.ends_with(slicesAt(kStart)));
+    const std::string corrected = first.substr(0, first.size() - slicesAt(kStart).size());
+    EXPECT_GT(corrected.size(), original.size());
+    for (const ExportedFrame& frame : frames)
+        EXPECT_EQ(frame.annexB, corrected + slicesAt(frame.time));
+}
+
 TEST_F(Recording, WritesTheLastGroupHoweverTheChannelEnds)
 {
     const struct {

@@ -173,6 +173,41 @@ TEST_F(LiveStream, DamageCostsTheFramesUpToTheNextKeyFrameAndIsLogged)
                             std::to_string(static_cast<int>(last + 2))));
 }
 
+// Between two SPS under one id that differ, a decoder starts again and loses the pictures up to the next IDR. So
+// every SPS of a stream gets the same aspect ratio, also where a frame begins with the pictures of a recovery point.
+TEST_F(LiveStream, GivesEverySpsTheShapeOfThePixelsOfAnAnalogueSizeAndLeavesSquarePixelsAlone)
+{
+    const auto withHeaders = [](int number, bool isKey, uint16_t width = 352, uint16_t height = 288) {
+        sim::VideoFrame frame = sim::FrameAt(0, TimeOf(number));
+        frame.payload.insert(0, sim::ParameterSets());
+        frame.key = isKey;
+        frame.width = width;
+        frame.height = height;
+        return sim::VideoPacket(frame);
+    };
+    // A 'K' just before the magic hides no packet.
+    Script(0, "K" + Frame(0, 0) + withHeaders(1, false) + withHeaders(2, true) + withHeaders(3, true, 1280, 720));
+    Viewer video(VideoSource(0));
+
+    std::vector<std::string> frames;
+    for (int number = 0; number < 4; ++number) {
+        const auto item = video.Take();
+        EXPECT_EQ(NumberOf(item), number);
+        std::ostringstream annexB;
+        WriteAnnexB(annexB, PayloadOf(*item));
+        frames.push_back(annexB.str());
+    }
+    const std::string original(sim::ParameterSets());
+    const auto picture = [](int number) { return std::string(sim::PictureAt(TimeOf(number))); };
+    const std::string idrSlice = picture(0).substr(original.size());
+    ASSERT_TRUE(frames[0].ends_with(idrSlice));
+    const std::string corrected = frames[0].substr(0, frames[0].size() - idrSlice.size());
+    EXPECT_GT(corrected.size(), original.size());
+    EXPECT_EQ(frames[1], corrected + picture(1));
+    EXPECT_EQ(frames[2], corrected + picture(2));
+    EXPECT_EQ(frames[3], original + picture(3));
+}
+
 TEST_F(LiveStream, AChannelThatStallsInsideAFrameDelaysNoOther)
 {
     const std::string cut = Frame(0, 1);

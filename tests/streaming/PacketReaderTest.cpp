@@ -121,7 +121,7 @@ TEST(PacketReader, FindsItsWayBackAfterWhatIsNoPacket)
 {
     ExpectHoweverSplit(kLivePacketRules,
                        {{"reply header", "HTTP/1.1 200 OK\r\n\r\n" + Key(1), {"v1:4"}},
-                        {"hidden magic", "K" + Key(1) + Key(2), {"v2:4"}},
+                        {"a K before the magic", "K" + Key(1) + Key(2), {"v1:4", "v2:4"}},
                         {"header sum", Flipped(Key(1), 23) + Key(2), {"header sum", "v2:4"}},
                         {"payload sum", Flipped(Key(1), 43) + Key(2), {"payload sum", "v2:4"}},
                         {"gap", Gap() + Key(2), {"v2:4"}},

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: check-saved-video.sh BIN CLIP COMMAND [OPTION...]
+# Usage: [SIMULATOR_OPTIONS=...] check-saved-video.sh BIN CLIP COMMAND [OPTION...]
 # Has the client save video from the simulator. FFmpeg must decode it without a complaint to consecutive pictures of
 # the simulator's clip, and find the aspect ratio that the clip lacks.
 set -Eeuo pipefail
@@ -9,7 +9,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The simulator ends with its input, that is, with this script.
-coproc wine "$bin/simulator.exe"
+# shellcheck disable=SC2086 # the options are words
+coproc wine "$bin/simulator.exe" ${SIMULATOR_OPTIONS:-}
 read -r url <&"${COPROC[0]}"
 wine "$bin/client.exe" "$command" "$url" "${@:4}" --out "$work/saved.h264"
 

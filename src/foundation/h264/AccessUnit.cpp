@@ -3,6 +3,7 @@
 #include "foundation/h264/BitReader.h"
 #include "foundation/h264/Pps.h"
 #include "foundation/h264/SliceHeader.h"
+#include "foundation/h264/StartCode.h"
 
 namespace tarsk::h264 {
 namespace {
@@ -43,7 +44,7 @@ private:
     SliceHeader m_lastSlice;
     bool m_hasSlice = false;
     bool m_hasIdrSlice = false;
-    uint32_t m_prevRefFrameNum = 0;
+    std::optional<uint32_t> m_prevRefFrameNum;  // none in the first picture, which may begin anywhere
 };
 
 Parsed<AccessUnit> AccessUnitParser::Parse(std::span<const uint8_t> frame)
@@ -54,7 +55,6 @@ Parsed<AccessUnit> AccessUnitParser::Parse(std::span<const uint8_t> frame)
             return status;
         m_hasSlice |= IsSlice(*unit);
     }
-    m_accessUnit.pictureSize = m_lastSlice.pictureSize;
     return std::move(m_accessUnit);
 }
 
@@ -120,7 +120,7 @@ Status AccessUnitParser::AddSlice(const NalUnit& unit)
     if (!m_accessUnit.lastSps)
         return Status::SliceBeforeSps;
 
-    if (StartsPicture(unit) && m_lastSlice.isReference)
+    if (StartsPicture(unit) && m_hasSlice && m_lastSlice.isReference)
         m_prevRefFrameNum = m_lastSlice.frame_num;
     const auto [slice, status] = ParseSliceHeader(unit, m_spsTable, m_ppsTable, m_prevRefFrameNum);
     if (!slice)
@@ -135,6 +135,28 @@ Status AccessUnitParser::AddSlice(const NalUnit& unit)
 Parsed<AccessUnit> ParseAccessUnit(std::span<const uint8_t> frame)
 {
     return AccessUnitParser().Parse(frame);
+}
+
+bool CarriesSpsWithoutVui(std::span<const uint8_t> frame)
+{
+    constexpr uint8_t kTypeMask = 0x1F;
+    constexpr auto kLastSliceType = static_cast<uint8_t>(NalUnitType::IdrSlice);
+    for (size_t at = FindStartCode(frame, 0); at + kStartCode.size() < frame.size();) {
+        const size_t header = at + kStartCode.size();
+        const auto type = static_cast<uint8_t>(frame[header] & kTypeMask);
+        if (type >= static_cast<uint8_t>(NalUnitType::NonIdrSlice) && type <= kLastSliceType)
+            return false;
+        at = FindStartCode(frame, header);
+        if (type != static_cast<uint8_t>(NalUnitType::Sps))
+            continue;
+        size_t end = at;
+        while (end > header + 1 && frame[end - 1] == 0)
+            --end;
+        const std::optional<Sps> sps = ParseSps(frame.subspan(header + 1, end - header - 1)).value;
+        if (sps && !sps->vui_parameters_present_flag)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace tarsk::h264

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/h264/Diagnostics.h"
-#include "foundation/h264/FrameSize.h"
 #include "foundation/h264/NalUnit.h"
 #include "foundation/h264/Sps.h"
 
@@ -22,10 +21,13 @@ struct AccessUnit {
     std::vector<ParameterSet> parameterSets;  // all that precede the first slice, in order
     std::optional<Sps> lastSps;
     bool hasPps = false;
-    FrameSize pictureSize;  // 0 x 0 without a slice
 };
 
 // Walks the NAL units of the frame's first picture, or of its first two fields.
 Parsed<AccessUnit> ParseAccessUnit(std::span<const uint8_t> frame);
+
+// Whether an SPS without a VUI comes before the frame's first slice. Reads no further than that slice's header byte,
+// so that it costs next to nothing for the many frames that begin with their slice.
+bool CarriesSpsWithoutVui(std::span<const uint8_t> frame);
 
 }  // namespace tarsk::h264

@@ -1,17 +1,22 @@
 #include "foundation/h264/ItemCorrection.h"
 
 #include "foundation/Log.h"
+#include "foundation/h264/AccessUnit.h"
 #include "foundation/h264/Rewriter.h"
 #include "foundation/h264/StartCodePatcher.h"
 
 namespace tarsk {
 
-std::span<uint8_t> ItemCorrection(FrameSize size, std::span<uint8_t> frame, std::vector<uint8_t>& buffer)
+std::span<uint8_t> ItemCorrection(FrameSize size, std::span<uint8_t> frame, bool isKeyFrame,
+                                  std::vector<uint8_t>& buffer)
 {
+    const h264::AspectRatio sar = h264::SampleAspectRatioOf(size);
+    if (!h264::Reduce(sar) || (!isKeyFrame && !h264::CarriesSpsWithoutVui(frame)))
+        return frame;
     if (const size_t capacity = frame.size() + h264::kRewriteHeadroom; buffer.size() < capacity)
         buffer.resize(capacity);
 
-    const auto result = h264::enc_h264Correct({frame, buffer, h264::SampleAspectRatioOf(size)});
+    const auto result = h264::enc_h264Correct({frame, buffer, sar});
     if (!result.frame.empty())
         return result.frame;
     LOG_ERROR("enc_h264Correct:width=%u, height=%u.", size.width, size.height);

@@ -26,13 +26,6 @@ bool CheckContext(const H264CorrectContext& context)
     return CheckCapacity(context.output, context.frame.size());
 }
 
-std::optional<AspectRatio> ChooseSar(AspectRatio given, FrameSize picture)
-{
-    if (const auto sar = Reduce(given))
-        return sar;
-    return Reduce({static_cast<uint16_t>(picture.width), static_cast<uint16_t>(picture.height)});
-}
-
 void AppendSpsWithVui(std::vector<uint8_t>& bytes, std::span<const uint8_t> payload, const Sps& sps, AspectRatio sar)
 {
     BitReader reader(payload);
@@ -84,7 +77,7 @@ H264CorrectResult enc_h264Correct(const H264CorrectContext& context)
         return {};
     if (accessUnit->lastSps->vui_parameters_present_flag)
         return {Status::VuiPresent};
-    const auto sar = ChooseSar(context.sar, accessUnit->pictureSize);
+    const auto sar = Reduce(context.sar);
     return sar ? Rewrite(context, *accessUnit, *sar) : H264CorrectResult{};
 }
 

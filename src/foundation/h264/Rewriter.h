@@ -16,7 +16,7 @@ inline constexpr size_t kRewriteHeadroom = 1024;
 struct H264CorrectContext {
     std::span<const uint8_t> frame;  // Annex B
     std::span<uint8_t> output;       // does not overlap the frame
-    AspectRatio sar;                 // with a part of 0, the picture's width : height is written instead
+    AspectRatio sar;
 };
 
 struct H264CorrectResult {
@@ -26,7 +26,7 @@ struct H264CorrectResult {
 
 // Writes the frame's parameter sets, each SPS without a VUI extended by one that states the sample aspect ratio, and
 // then all that follows the last of them. Other NAL units before that point are left out.
-// A frame without an SPS, a PPS or a usable ratio is not rewritten, with Status::Ok.
+// A frame without an SPS or a PPS, or a ratio with a part of 0, is not rewritten, with Status::Ok.
 H264CorrectResult enc_h264Correct(const H264CorrectContext& context);
 
 }  // namespace tarsk::h264

@@ -38,7 +38,7 @@ public:
     {
     }
 
-    Parsed<SliceHeader> Parse(uint32_t prevRefFrameNum);
+    Parsed<SliceHeader> Parse(std::optional<uint32_t> prevRefFrameNum);
 
 private:
     bool IsIdr() const { return m_unit.nal_unit_type == NalUnitType::IdrSlice; }
@@ -61,12 +61,13 @@ private:
     const Pps& m_pps;
 };
 
-Parsed<SliceHeader> SliceHeaderParser::Parse(uint32_t prevRefFrameNum)
+Parsed<SliceHeader> SliceHeaderParser::Parse(std::optional<uint32_t> prevRefFrameNum)
 {
-    SliceHeader header{.pictureSize = PictureSize(m_sps), .isReference = m_unit.nal_ref_idc != 0};
+    SliceHeader header{.isReference = m_unit.nal_ref_idc != 0};
     header.frame_num = m_reader.ReadBits(FrameNumBits());
     header.structure = ReadPictureStructure();
-    if (header.structure == PictureStructure::Frame && !CheckFrameNum(header.frame_num, prevRefFrameNum))
+    if (header.structure == PictureStructure::Frame && prevRefFrameNum &&
+        !CheckFrameNum(header.frame_num, *prevRefFrameNum))
         return Status::BadSyntax;
 
     if (IsIdr())
@@ -217,7 +218,7 @@ bool SliceHeaderParser::ReadAndCheckDeblockingFilter()
 }  // namespace
 
 Parsed<SliceHeader> ParseSliceHeader(const NalUnit& unit, const SpsTable& spsTable, const PpsTable& ppsTable,
-                                     uint32_t prevRefFrameNum)
+                                     std::optional<uint32_t> prevRefFrameNum)
 {
     BitReader reader(unit.payload);
     reader.ReadUe();  // first_mb_in_slice

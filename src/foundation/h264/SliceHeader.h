@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "foundation/h264/Diagnostics.h"
-#include "foundation/h264/FrameSize.h"
 #include "foundation/h264/NalUnit.h"
 #include "foundation/h264/Pps.h"
 #include "foundation/h264/Sps.h"
@@ -17,13 +17,12 @@ enum class PictureStructure { TopField = 1, BottomField, Frame };
 struct SliceHeader {
     uint32_t frame_num = 0;
     PictureStructure structure = PictureStructure::Frame;
-    FrameSize pictureSize;
     bool isReference = false;
 };
 
 // Reads no further than the deblocking-filter fields. Fails, too, for SP and SI slices, and for a frame whose
-// frame_num does not follow `prevRefFrameNum`.
+// frame_num does not follow `prevRefFrameNum`; without one, any frame_num will do.
 Parsed<SliceHeader> ParseSliceHeader(const NalUnit& unit, const SpsTable& spsTable, const PpsTable& ppsTable,
-                                     uint32_t prevRefFrameNum);
+                                     std::optional<uint32_t> prevRefFrameNum);
 
 }  // namespace tarsk::h264

@@ -14,7 +14,6 @@ constexpr uint32_t kMaxLog2Minus4 = 12;
 constexpr uint32_t kMaxPicOrderCntType = 2;
 constexpr uint32_t kMaxRefFramesInCycle = 255;
 constexpr int64_t kMaxSideInMbs = 511;
-constexpr int64_t kMbSize = 16;
 constexpr std::array kProfiles{Profile::Cavlc444Intra, Profile::Baseline, Profile::Main,    Profile::Extended,
                                Profile::High,          Profile::High10,   Profile::High422, Profile::High444Predictive};
 
@@ -55,10 +54,8 @@ void ReadGeometry(BitReader& reader, Sps& sps)
         reader.ReadFlag();    // mb_adaptive_frame_field_flag
     reader.ReadFlag();        // direct_8x8_inference_flag
     if (reader.ReadFlag()) {  // frame_cropping_flag
-        sps.frame_crop_left_offset = reader.ReadUe();
-        sps.frame_crop_right_offset = reader.ReadUe();
-        sps.frame_crop_top_offset = reader.ReadUe();
-        sps.frame_crop_bottom_offset = reader.ReadUe();
+        for (int side = 0; side < 4; ++side)
+            reader.ReadUe();  // frame_crop_left_offset, right, top and bottom
     }
 }
 
@@ -93,11 +90,6 @@ bool CheckSps(const Sps& sps)
     return true;
 }
 
-uint32_t CroppedSide(int64_t mbs, int64_t cropUnit, int64_t offset1, int64_t offset2) noexcept
-{
-    return static_cast<uint32_t>(std::max<int64_t>(0, kMbSize * mbs - cropUnit * (offset1 + offset2)));
-}
-
 }  // namespace
 
 Parsed<Sps> ParseSps(std::span<const uint8_t> payload)
@@ -126,15 +118,6 @@ Parsed<Sps> ParseSps(std::span<const uint8_t> payload)
     if (reader.Failed() || !CheckSps(sps))
         return Status::BadSyntax;
     return sps;
-}
-
-FrameSize PictureSize(const Sps& sps) noexcept
-{
-    constexpr int64_t kChromaSubsampling = 2;
-    return {
-        CroppedSide(PicWidthInMbs(sps), kChromaSubsampling, sps.frame_crop_left_offset, sps.frame_crop_right_offset),
-        CroppedSide(FrameHeightInMbs(sps), kChromaSubsampling * FieldsPerFrame(sps), sps.frame_crop_top_offset,
-                    sps.frame_crop_bottom_offset)};
 }
 
 }  // namespace tarsk::h264

@@ -8,7 +8,6 @@
 #include <span>
 
 #include "foundation/h264/Diagnostics.h"
-#include "foundation/h264/FrameSize.h"
 
 namespace tarsk::h264 {
 
@@ -41,10 +40,6 @@ struct Sps {
     uint32_t pic_width_in_mbs_minus1 = 0;
     uint32_t pic_height_in_map_units_minus1 = 0;
     bool frame_mbs_only_flag = false;
-    uint32_t frame_crop_left_offset = 0;
-    uint32_t frame_crop_right_offset = 0;
-    uint32_t frame_crop_top_offset = 0;
-    uint32_t frame_crop_bottom_offset = 0;
     bool vui_parameters_present_flag = false;
 
     size_t bitsBeforeVuiFlag = 0;
@@ -55,8 +50,5 @@ using SpsTable = std::array<std::optional<Sps>, 32>;
 
 // Fails, too, for anything but 8-bit 4:2:0 or monochrome video of a known profile and a sane size.
 Parsed<Sps> ParseSps(std::span<const uint8_t> payload);
-
-// After cropping; a side that is cropped away is 0. Either side fits 16 bits.
-FrameSize PictureSize(const Sps& sps) noexcept;
 
 }  // namespace tarsk::h264

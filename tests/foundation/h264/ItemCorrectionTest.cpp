@@ -13,6 +13,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::EndsWith;
+using testing::IsEmpty;
 
 std::string MakeLogFolder()
 {
@@ -34,20 +35,42 @@ protected:
     LogWatcher m_log{m_folder};
 };
 
-TEST_F(ItemCorrectionTest, CorrectsIntoTheBufferOrLogsAndReturnsTheFrame)
+TEST_F(ItemCorrectionTest, CorrectsEverySpsOfAnAnalogueSizeIntoTheBuffer)
 {
+    // Encoders repeat the SPS in front of I pictures that the recorder does not take for key frames.
+    const Bytes recoveryPoint = Slice({.header = 0x61, .frameNum = 3, .middle = "0"});
     Bytes buffer;
     for (const size_t padding : {0, 100'000, 7}) {
-        const Bytes rest = Join({Pps(), Slice(), Bytes(padding, 0x55)});
-        Bytes frame = Join({Sps(), rest});
-        const std::span corrected = ItemCorrection({960, 576}, frame, buffer);
-        EXPECT_EQ(Bytes(corrected.begin(), corrected.end()), Join({Sps({.vui = VuiWithSar(4, 5)}), rest}));
+        for (const bool isKeyFrame : {true, false}) {
+            const Bytes rest = Join({Pps(), isKeyFrame ? Slice() : recoveryPoint, Bytes(padding, 0x55)});
+            Bytes frame = Join({Sps(), rest});
+            const std::span corrected = ItemCorrection({960, 576}, frame, isKeyFrame, buffer);
+            EXPECT_EQ(Bytes(corrected.begin(), corrected.end()), Join({Sps({.vui = VuiWithSar(4, 5)}), rest}));
+        }
     }
+    EXPECT_THAT(m_log.Lines(), IsEmpty());
+}
 
-    Bytes slice = Slice();
-    const std::span unchanged = ItemCorrection({704, 480}, slice, buffer);
-    EXPECT_EQ(unchanged.data(), slice.data());
-    EXPECT_EQ(unchanged.size(), slice.size());
+TEST_F(ItemCorrectionTest, ReturnsTheFrameItselfAndLogsOnlyAKeyFrameThatItCouldNotCorrect)
+{
+    struct {
+        const char* name;
+        FrameSize size;
+        bool isKeyFrame;
+        Bytes frame;
+    } cases[] = {
+        {"a key frame without an SPS", {704, 480}, true, Slice()},
+        {"a frame without an SPS", {704, 480}, false, Slice({.header = 0x41})},
+        {"a frame whose SPS has a VUI", {704, 480}, false, Join({Sps({.vui = VuiWithSar(1, 1)}), Pps(), Slice()})},
+        {"square pixels", {1280, 720}, true, Join({Sps(), Pps(), Slice()})},
+    };
+    Bytes buffer;
+    for (auto& [name, size, isKeyFrame, frame] : cases) {
+        SCOPED_TRACE(name);
+        const std::span unchanged = ItemCorrection(size, frame, isKeyFrame, buffer);
+        EXPECT_EQ(unchanged.data(), frame.data());
+        EXPECT_EQ(unchanged.size(), frame.size());
+    }
     EXPECT_THAT(m_log.Lines(), ElementsAre(EndsWith("\tenc_h264Correct:width=704, height=480.")));
 }
 

@@ -19,7 +19,7 @@ struct Clip {
     FrameSize size;
     const char* profile;
     const char* encoderOptions;
-    const char* expectedSar;
+    const char* expectedSar;  // "N/A" when the frames are to stay as they are
 };
 
 void PrintTo(const Clip& clip, std::ostream* stream)
@@ -131,7 +131,8 @@ TEST_P(H264Clip, ReportsTheSampleAspectRatioAndDecodesToTheSamePictures)
         const Bytes frame = Join({parameterSets, UnitsOfType(encoded, {1, 5})});
         Bytes output(frame.size() + h264::kRewriteHeadroom);
         output.resize(h264::enc_h264Correct({frame, output, h264::SampleAspectRatioOf(clip.size)}).frame.size());
-        ASSERT_FALSE(output.empty());
+        if (output.empty())
+            output = frame;
         before = Join({before, frame});
         after = Join({after, output});
     }
@@ -150,8 +151,8 @@ const Clip kClips[] = {
     {"MainInterlaced", {704, 288}, "main", "interlaced=1", "6:11"},
     {"High", {352, 288}, "high", "cqm=jvt:bframes=2:b-adapt=0", "12:11"},
     {"HighInterlacedCropped", {704, 240}, "high", "interlaced=1:slices=2", "5:11"},
-    {"OtherSizeCropped", {200, 150}, "high", "cabac=0", "4:3"},
-    {"OtherSizeInterlacedCropped", {320, 180}, "high", "interlaced=1", "16:9"},
+    {"OtherSizeHasSquarePixels", {200, 150}, "high", "cabac=0", "N/A"},
+    {"OtherSizeInterlacedHasSquarePixels", {320, 180}, "high", "interlaced=1", "N/A"},
 };
 
 INSTANTIATE_TEST_SUITE_P(, H264Clip, testing::ValuesIn(kClips), testing::PrintToStringParamName());

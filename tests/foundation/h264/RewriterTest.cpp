@@ -103,17 +103,17 @@ TEST(H264Rewriter, LeavesAFrameAloneWhenItHasNothingToCorrect)
         const char* name;
         Bytes frame;
         Status status;
+        h264::AspectRatio sar = {12, 11};
     } cases[] = {
         {"no start code", {1, 2, 3}, Status::Ok},
         {"no PPS", Sps(), Status::Ok},
-        {"no slice to take a ratio from", Join({Sps(), Pps()}), Status::Ok},
-        {"cropped to nothing", Join({Sps({.cropping = "1" + Repeat(Ue(0xFFFFFFFE), 4)}), Pps(), Slice()}), Status::Ok},
+        {"square pixels of a size without a ratio", Join({Sps(), Pps(), Slice()}), Status::Ok, {0, 0}},
         {"VUI", Join({Sps({.vui = fullVui}), Pps(), Slice()}), Status::VuiPresent},
         {"slice first", Join({Slice(), Sps(), Pps()}), Status::SliceBeforeSps},
     };
-    for (const auto& [name, frame, status] : cases) {
+    for (const auto& [name, frame, status, sar] : cases) {
         SCOPED_TRACE(name);
-        const Outcome outcome = Correct(frame, {0, 0});
+        const Outcome outcome = Correct(frame, sar);
         EXPECT_EQ(outcome.status, status);
         EXPECT_THAT(outcome.frame, testing::IsEmpty());
         EXPECT_EQ(outcome.printed, "");
@@ -167,8 +167,6 @@ TEST(H264Rewriter, RefusesWhatItCannotVouchForAndSaysWhy)
         {withSlice(Slice({.type = 5})), badSlice("IDR Nal containing Non-IDR slice")},
         {withSlice(Slice({.ppsId = 256})), "pps_id out of rangeParse slice header fail\n"},
         {withSlice(Slice({.ppsId = 1})), badSlice("PPS referenced in slice header is invalid")},
-        {withSlice(Slice({.header = 0x61, .frameNum = 2})),
-         badSlice("ERROR: frame_num start from 2, prev_frame_num(0)")},
         {withSlice(Slice({.qp = 52})), badSlice("QP out of range")},
         {withSlice(Slice({.qp = -1})), badSlice("QP out of range")},
         {withSlice(Slice({.beta = -14})), badSlice("Invalid slice_alpha_c0_offset(12), slice_beta_offset(-14)")},
@@ -199,6 +197,9 @@ TEST(H264Rewriter, JudgesOneFrameOrTwoFieldsAndCopiesTheRest)
         {Join({Slice({.field = "10"}), intra(0, "11"), broken}), true, ""},
         {Join({intra(5, "10"), broken}), false, "slice type too large\n"},
         {Join({intra(5, "10"), intra(6, "0")}), true, ""},
+        // The first picture may begin anywhere, as at a recovery point; each of its slices says so.
+        {Join({intra(9, "0"), Slice({.header = 0x61, .firstMb = 9, .frameNum = 9, .field = "0", .middle = "0"})}), true,
+         ""},
         {Join({intra(5, "10"), intra(4, "0")}), false, "ERROR: frame_num start from 4, prev_frame_num(5)\n"},
         {Join({intra(15, "10"), intra(15, "0")}), false, "ERROR: frame_num start from 15, prev_frame_num(15)\n"},
     };
