@@ -346,6 +346,8 @@ Pass CReplayStreamer::PlanPass()
 }
 
 // The readers learn of the transaction before the recorder does, or they would take its first packets for old ones.
+// A change of speed asks the recorder for what follows the last frame that the host took, which it gives from the key
+// frame before; the host has been given that stretch or has it queued, so it is passed over.
 void CReplayStreamer::BeginTransaction(Pass& pass, const ReplayRequestSnapshot& snapshot)
 {
     const TransactionRecord transaction{snapshot.hostTransactionId, m_transactionIds.Draw(), snapshot.rate,
@@ -354,11 +356,15 @@ void CReplayStreamer::BeginTransaction(Pass& pass, const ReplayRequestSnapshot& 
     for (ChannelOrder& order : pass.orders) {
         ReplayStreamSlot& slot = m_slots[order.channel];
         order.transaction = transaction;
-        if (pass.change == ReplayChange::None) {
-            order.transaction.time = slot.ResumeTime().value_or(m_requests.GotoTimeOf(order.channel));
-            slot.Resume(order.transaction);
-        } else {
+        if (pass.change == ReplayChange::Seek || pass.change == ReplayChange::Turn) {
             slot.Begin(order.transaction);
+        } else if (pass.change == ReplayChange::Speed && !order.needsStream) {
+            slot.GoOn(order.transaction);
+        } else {
+            const DATE start =
+                pass.change == ReplayChange::None ? m_requests.GotoTimeOf(order.channel) : transaction.time;
+            order.transaction.time = slot.ResumeTime().value_or(start);
+            slot.Resume(order.transaction);
         }
     }
     LOG_DEBUG("TransactionId Updated to %u", transaction.deviceTransactionId);
@@ -386,7 +392,7 @@ bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order
     if (!streamId || streamId == kNoStreamId)
         return streamId.has_value();
 
-    const bool isSpeedChange = change == ReplayChange::Speed && !order.needsStream;
+    const bool isSpeedChange = (change == ReplayChange::Speed || change == ReplayChange::Turn) && !order.needsStream;
     const bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
                                        : m_commands.DVRSetReplayTime(*streamId, order.transaction);
     if (isSpeedChange)

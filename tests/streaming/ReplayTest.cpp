@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -162,13 +163,24 @@ TEST_F(Replay, PausesAndChangesSpeedFromTheLastFrameTaken)
     Complete(video);
     EXPECT_EQ(Control(2).Parameter("cmd"), "pause");
 
+    // Each frame from `first` on once, in order, whatever was read before the change; gives how many came before the
+    // first fast one.
+    const auto takeOn = [&](int first, int count) {
+        const std::vector<std::string> texts = video.TakeTexts(count);
+        const auto fast = std::ranges::find_if(texts, [](const std::string& text) { return text.ends_with('>'); });
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(texts[i], std::to_string(first + i) + (i < fast - texts.begin() ? "" : ">"));
+        return fast - texts.begin();
+    };
+    ASSERT_OK(video->put_PlaybackRate(100));
+    Complete(video);
+    EXPECT_THAT(Control(3).path, HasSubstr("&seekTime=2024-03-01%2010:01:02.080&cmd=play&speed=1&"));
+    EXPECT_EQ(takeOn(1553, 100), 100);
+
     ASSERT_OK(video->put_PlaybackRate(800));
     Complete(video);
-    EXPECT_THAT(Control(3).path, HasSubstr("&seekTime=2024-03-01%2010:01:02.080&cmd=play&speed=8&"));
-    Taken taken = video.Take();
-    while (taken.flags != rfeFast)
-        taken = video.Take();
-    EXPECT_EQ(taken.Number(), 1550);
+    EXPECT_THAT(Control(4).path, HasSubstr("&seekTime=2024-03-01%2010:01:06.080&cmd=play&speed=8&"));
+    EXPECT_LT(takeOn(1653, 200), 200);
     EXPECT_EQ(m_recorder.Requests("action=getStream").size(), 1);
 }
 
