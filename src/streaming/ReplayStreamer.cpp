@@ -10,12 +10,10 @@
 #include "streaming/ReplayCommands.h"
 #include "streaming/ReplayLog.h"
 #include "streaming/ReplayReader.h"
+#include "streaming/ReplayRetry.h"
 
 namespace tarsk {
 namespace {
-
-// Between the tries for a channel that has lost its connection or got none.
-constexpr std::chrono::milliseconds kRetryPeriod{1000};
 
 // The recorder keeps the connection of such a stream, but takes no command for it.
 constexpr std::string_view kNoStreamId = "-1";
@@ -57,7 +55,7 @@ private:
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
 
     bool FireItem(const ReplayQueueItem& item) override;
-    void OnChannelLost() noexcept override;
+    void OnChannelLost(bool hasBroughtAnything) noexcept override;
     bool IsMetadataEnabled() const noexcept override { return m_isMetadataEnabled; }
     bool KnowsTransaction(uint64_t deviceTransactionId) const noexcept override;
     DATE GetRequestTime() const noexcept override;
@@ -89,6 +87,7 @@ private:
     TransactionIds m_transactionIds;
     bool m_hasWork = false;
     bool m_needsRetry = false;
+    ReplayRetry m_retry;
     bool m_isConnected = false;
     bool m_isRoundOver = false;
     bool m_isStopped = false;
@@ -226,9 +225,12 @@ bool CReplayStreamer::FireItem(const ReplayQueueItem& item)
     return !isFull;
 }
 
-void CReplayStreamer::OnChannelLost() noexcept
+// A channel that breaks after it has played is tried again soon; one that brings nothing, less and less often.
+void CReplayStreamer::OnChannelLost(bool hasBroughtAnything) noexcept
 {
     CScopedLock lock(m_parameterLock);
+    if (hasBroughtAnything)
+        m_retry.Reset();
     m_needsRetry = true;
     m_commandWanted.NotifyAll();
 }
@@ -273,8 +275,11 @@ bool CReplayStreamer::AwaitWork()
 {
     CScopedLock lock(m_parameterLock);
     m_commandWanted.Wait(lock, [&] { return m_hasWork || m_needsRetry; });
-    m_commandWanted.Wait(
-        lock, [&] { return m_hasWork; }, kRetryPeriod);
+    if (!m_hasWork)
+        m_commandWanted.Wait(
+            lock, [&] { return m_hasWork; }, m_retry.Next());
+    if (m_hasWork)
+        m_retry.Reset();  // the host has asked for something, or the round is over
     m_hasWork = m_needsRetry = false;
     if (m_isRoundOver && !m_isStopped)
         TRACE(2, "[%s] %s: Connection lost/changed. Reconfiguration required next time.", m_init.device->Host(),
@@ -300,7 +305,7 @@ void CReplayStreamer::ExecuteCommands()
             hasSucceeded = ExecutePass();
         });
         if (!hasSucceeded)
-            OnChannelLost();
+            OnChannelLost(false);
     } while (AwaitWork());
 }
 

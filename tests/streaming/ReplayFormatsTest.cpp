@@ -3,6 +3,7 @@
 #include "streaming/PlaybackPaths.h"
 #include "streaming/ReplayGaps.h"
 #include "streaming/ReplayPosition.h"
+#include "streaming/ReplayRetry.h"
 
 namespace tarsk {
 namespace {
@@ -149,6 +150,19 @@ TEST(ReplayPosition, GoesOnAtAnotherSpeedBeyondWhatHasBeenRead)
     backward.Resume(10, true);
     EXPECT_FALSE(backward.AddVideo(10, true));
     EXPECT_TRUE(backward.AddVideo(9, true));
+}
+
+TEST(ReplayRetry, DoublesItsWaitUpToTheLongestUntilReset)
+{
+    using namespace std::chrono_literals;
+    using std::chrono::milliseconds;
+    ReplayRetry retry;
+    std::vector<milliseconds> waits;
+    for (int i = 0; i < 7; ++i)
+        waits.push_back(retry.Next());
+    EXPECT_EQ(waits, (std::vector<milliseconds>{1s, 2s, 4s, 8s, 16s, 30s, 30s}));
+    retry.Reset();
+    EXPECT_EQ(retry.Next(), 1s);
 }
 
 }  // namespace

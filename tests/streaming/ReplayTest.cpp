@@ -280,6 +280,27 @@ TEST_F(Replay, ResumesWithoutLossOrRepetitionWhateverBreaks)
     }
 }
 
+TEST_F(Replay, TriesAChannelThatKeepsFailingLessOftenUntilTheHostMovesIt)
+{
+    m_recorder.Inject({.match = "action=getStream", .bytes = sim::HttpReply("Error"), .times = sim::kAlways});
+    Player video(Video(0));
+    const auto opened = [&](size_t nth) {
+        EXPECT_TRUE(m_recorder.WaitForRequest("action=getStream", nth)) << nth;
+        return std::chrono::steady_clock::now();
+    };
+    // The first try may come twice, when the move overtakes the streamer's first look at the requests.
+    video.MoveTo(1500);
+    Complete(video);
+    const auto second = opened(2), third = opened(3), fourth = opened(4);
+    EXPECT_GT(third - second, 800ms);
+    EXPECT_GT(fourth - third, 1800ms);
+
+    video.MoveTo(1600);
+    Complete(video);
+    const auto moved = opened(5);
+    EXPECT_LT(opened(6) - moved, 1800ms);
+}
+
 TEST_F(Replay, DoesNotRepeatAGapAtWhichTheConnectionBroke)
 {
     const auto script = m_recorder.TakeOver("action=getStream");
