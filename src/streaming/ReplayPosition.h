@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "streaming/ReplayGaps.h"
 
@@ -14,8 +15,12 @@ public:
 
     DATE ResumeTime() const noexcept { return m_resumeTime; }
 
-    // What follows was asked for from this time, which ResumeTime gave.
-    void Resume(DATE from) noexcept { m_video.repeatsFrom = m_audio.repeatsFrom = from; }
+    // What follows was asked for from this time, which ResumeTime gave, in the direction of playing.
+    void Resume(DATE from, bool isBackward = false) noexcept;
+
+    // What follows was asked for from some time within what has been read, in the same direction: all of that
+    // stretch is passed over, so that playing goes on where reading stopped.
+    void GoOn(bool isBackward) noexcept;
 
     // False for a repetition.
     bool AddVideo(DATE time, bool isKeyFrame) noexcept;
@@ -25,9 +30,11 @@ public:
 private:
     struct Medium {
         bool Add(DATE time) noexcept;
+        void Resume(DATE from, bool isBackward) noexcept;
 
         std::optional<DATE> last;
-        std::optional<DATE> repeatsFrom;  // until the first new packet, for a recorder's clock may jump back later
+        // Times between these two are repeats until the first new packet, for a recorder's clock may jump back later.
+        std::optional<std::pair<DATE, DATE>> repeats;
     };
 
     DATE m_resumeTime;

@@ -27,8 +27,10 @@ void CReplayReader::FollowSlot()
     ReplayStreamSlot::State state = m_slot.Look();
     if (state.restarts != m_state.restarts)
         m_pending.clear();
-    if (state.socket != m_state.socket)
+    if (state.socket != m_state.socket) {
         m_packets = PacketReader(kReplayPacketRules);
+        m_hasBroughtAnything = false;
+    }
     m_state = std::move(state);
 }
 
@@ -62,7 +64,7 @@ void CReplayReader::RetrieveStreamingData()
 
 void CReplayReader::OnReadFailed()
 {
-    m_owner.OnChannelLost();
+    m_owner.OnChannelLost(m_hasBroughtAnything);
     if (m_packets.Unfinished().SuggestsConnectionProblem()) {
         TRACE_ERROR("[%s] %s: Error while reading data!", m_init.device->Host(), kReplayStreamerName);
         LOG_ERROR("%s: Error while reading data!", kReplayStreamerName);
@@ -141,6 +143,7 @@ void CReplayReader::SendGapItems(const FrameHeader& header)
 void CReplayReader::SendStreamItem(StreamLogicalType kind, uint32_t channel, ComPtr<IiStreamItem> item, bool isGap)
 {
     const TransactionRecord& transaction = m_state.transaction;
+    m_hasBroughtAnything = true;
     m_pending.push_back({kind, channel, std::move(item), transaction.hostTransactionId, ++m_lastItemNumber,
                          transaction.IsFast() && !isGap, isGap});
     LOG_DEBUG("Frame number=%llu.", m_lastItemNumber);

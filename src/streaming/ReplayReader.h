@@ -17,7 +17,8 @@ public:
     struct Owner {
         // False when a queue is full.
         virtual bool FireItem(const ReplayQueueItem& item) = 0;
-        virtual void OnChannelLost() noexcept = 0;
+        // Whether the connection brought any packet of its transaction before it broke.
+        virtual void OnChannelLost(bool hasBroughtAnything) noexcept = 0;
         virtual bool IsMetadataEnabled() const noexcept = 0;
         virtual bool KnowsTransaction(uint64_t deviceTransactionId) const noexcept = 0;
         virtual DATE GetRequestTime() const noexcept = 0;
@@ -52,6 +53,7 @@ private:
     ReplayGapRecord m_gap;
     StreamItemBuilder m_builder;
     uint64_t m_lastItemNumber = 0;
+    bool m_hasBroughtAnything = false;  // on this connection
     std::deque<ReplayQueueItem> m_pending;
 };
 

@@ -86,7 +86,17 @@ void ReplayStreamSlot::Resume(const TransactionRecord& transaction) noexcept
 {
     CScopedLock lock(m_lock);
     if (m_position)
-        m_position->Resume(transaction.time);
+        m_position->Resume(transaction.time, transaction.rate < 0);
+    m_state.transaction = transaction;
+    Changed();
+}
+
+// What the reader holds back and what the streams have queued stay theirs: they follow what the host took.
+void ReplayStreamSlot::GoOn(const TransactionRecord& transaction) noexcept
+{
+    CScopedLock lock(m_lock);
+    if (m_position)
+        m_position->GoOn(transaction.rate < 0);
     m_state.transaction = transaction;
     Changed();
 }

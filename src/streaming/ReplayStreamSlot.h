@@ -37,9 +37,11 @@ public:
     std::optional<std::string> StreamId() const;
     std::optional<DATE> ResumeTime() const noexcept;
 
-    // Both make a transaction the only one whose packets count: at a new position, or going on from ResumeTime.
+    // Each makes a transaction the only one whose packets count: at a new position, going on from ResumeTime, or
+    // going on at another speed from where reading has come to.
     void Begin(const TransactionRecord& transaction) noexcept;
     void Resume(const TransactionRecord& transaction) noexcept;
+    void GoOn(const TransactionRecord& transaction) noexcept;
 
     // For the reader. The interrupt is set when the socket of the last Look is no longer the slot's.
     State Look() noexcept;

@@ -10,12 +10,10 @@
 #include "streaming/ReplayCommands.h"
 #include "streaming/ReplayLog.h"
 #include "streaming/ReplayReader.h"
+#include "streaming/ReplayRetry.h"
 
 namespace tarsk {
 namespace {
-
-// Between the tries for a channel that has lost its connection or got none.
-constexpr std::chrono::milliseconds kRetryPeriod{1000};
 
 // The recorder keeps the connection of such a stream, but takes no command for it.
 constexpr std::string_view kNoStreamId = "-1";
@@ -57,7 +55,7 @@ private:
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
 
     bool FireItem(const ReplayQueueItem& item) override;
-    void OnChannelLost() noexcept override;
+    void OnChannelLost(bool hasBroughtAnything) noexcept override;
     bool IsMetadataEnabled() const noexcept override { return m_isMetadataEnabled; }
     bool KnowsTransaction(uint64_t deviceTransactionId) const noexcept override;
     DATE GetRequestTime() const noexcept override;
@@ -89,6 +87,7 @@ private:
     TransactionIds m_transactionIds;
     bool m_hasWork = false;
     bool m_needsRetry = false;
+    ReplayRetry m_retry;
     bool m_isConnected = false;
     bool m_isRoundOver = false;
     bool m_isStopped = false;
@@ -226,9 +225,12 @@ bool CReplayStreamer::FireItem(const ReplayQueueItem& item)
     return !isFull;
 }
 
-void CReplayStreamer::OnChannelLost() noexcept
+// A channel that breaks after it has played is tried again soon; one that brings nothing, less and less often.
+void CReplayStreamer::OnChannelLost(bool hasBroughtAnything) noexcept
 {
     CScopedLock lock(m_parameterLock);
+    if (hasBroughtAnything)
+        m_retry.Reset();
     m_needsRetry = true;
     m_commandWanted.NotifyAll();
 }
@@ -273,8 +275,11 @@ bool CReplayStreamer::AwaitWork()
 {
     CScopedLock lock(m_parameterLock);
     m_commandWanted.Wait(lock, [&] { return m_hasWork || m_needsRetry; });
-    m_commandWanted.Wait(
-        lock, [&] { return m_hasWork; }, kRetryPeriod);
+    if (!m_hasWork)
+        m_commandWanted.Wait(
+            lock, [&] { return m_hasWork; }, m_retry.Next());
+    if (m_hasWork)
+        m_retry.Reset();  // the host has asked for something, or the round is over
     m_hasWork = m_needsRetry = false;
     if (m_isRoundOver && !m_isStopped)
         TRACE(2, "[%s] %s: Connection lost/changed. Reconfiguration required next time.", m_init.device->Host(),
@@ -300,7 +305,7 @@ void CReplayStreamer::ExecuteCommands()
             hasSucceeded = ExecutePass();
         });
         if (!hasSucceeded)
-            OnChannelLost();
+            OnChannelLost(false);
     } while (AwaitWork());
 }
 
@@ -346,6 +351,8 @@ Pass CReplayStreamer::PlanPass()
 }
 
 // The readers learn of the transaction before the recorder does, or they would take its first packets for old ones.
+// A change of speed asks the recorder for what follows the last frame that the host took, which it gives from the key
+// frame before; the host has been given that stretch or has it queued, so it is passed over.
 void CReplayStreamer::BeginTransaction(Pass& pass, const ReplayRequestSnapshot& snapshot)
 {
     const TransactionRecord transaction{snapshot.hostTransactionId, m_transactionIds.Draw(), snapshot.rate,
@@ -354,11 +361,15 @@ void CReplayStreamer::BeginTransaction(Pass& pass, const ReplayRequestSnapshot& 
     for (ChannelOrder& order : pass.orders) {
         ReplayStreamSlot& slot = m_slots[order.channel];
         order.transaction = transaction;
-        if (pass.change == ReplayChange::None) {
-            order.transaction.time = slot.ResumeTime().value_or(m_requests.GotoTimeOf(order.channel));
-            slot.Resume(order.transaction);
-        } else {
+        if (pass.change == ReplayChange::Seek || pass.change == ReplayChange::Turn) {
             slot.Begin(order.transaction);
+        } else if (pass.change == ReplayChange::Speed && !order.needsStream) {
+            slot.GoOn(order.transaction);
+        } else {
+            const DATE start =
+                pass.change == ReplayChange::None ? m_requests.GotoTimeOf(order.channel) : transaction.time;
+            order.transaction.time = slot.ResumeTime().value_or(start);
+            slot.Resume(order.transaction);
         }
     }
     LOG_DEBUG("TransactionId Updated to %u", transaction.deviceTransactionId);
@@ -386,7 +397,7 @@ bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order
     if (!streamId || streamId == kNoStreamId)
         return streamId.has_value();
 
-    const bool isSpeedChange = change == ReplayChange::Speed && !order.needsStream;
+    const bool isSpeedChange = (change == ReplayChange::Speed || change == ReplayChange::Turn) && !order.needsStream;
     const bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
                                        : m_commands.DVRSetReplayTime(*streamId, order.transaction);
     if (isSpeedChange)

@@ -27,7 +27,9 @@ ReplayChange ChangeBetween(const ReplayRequestSnapshot& last, const ReplayReques
 {
     if (next.gotoTime != last.gotoTime || next.hostTransactionId != last.hostTransactionId)
         return ReplayChange::Seek;
-    return next.rate != last.rate ? ReplayChange::Speed : ReplayChange::None;
+    if (next.rate == last.rate)
+        return ReplayChange::None;
+    return (next.rate < 0) == (last.rate < 0) ? ReplayChange::Speed : ReplayChange::Turn;
 }
 
 }  // namespace tarsk

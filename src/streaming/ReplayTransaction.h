@@ -32,7 +32,8 @@ private:
     std::deque<uint32_t> m_recent;
 };
 
-enum class ReplayChange { None, Seek, Speed };
+// A turn is a change of speed that reverses the direction, and so leaves what has been read behind.
+enum class ReplayChange { None, Seek, Speed, Turn };
 
 // A seek carries the rate too.
 ReplayChange ChangeBetween(const ReplayRequestSnapshot& last, const ReplayRequestSnapshot& next) noexcept;

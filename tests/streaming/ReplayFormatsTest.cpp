@@ -3,6 +3,7 @@
 #include "streaming/PlaybackPaths.h"
 #include "streaming/ReplayGaps.h"
 #include "streaming/ReplayPosition.h"
+#include "streaming/ReplayRetry.h"
 
 namespace tarsk {
 namespace {
@@ -56,6 +57,10 @@ TEST(ReplayRequests, ASpeedChangeGoesOnFromWhatTheHostTookSinceItLastMoved)
     requests.Merge();
     EXPECT_EQ(kTen, requests.Snapshot().lastDeliveredTime);
     EXPECT_EQ(ReplayChange::Speed, ChangeBetween(first, requests.Snapshot()));
+    requests.Change(1).rate = -200;
+    requests.Merge();
+    EXPECT_EQ(ReplayChange::Turn, ChangeBetween(first, requests.Snapshot()));
+    requests.Change(1).rate = 200;
 
     requests.Change(1).hostTransactionId = 6;
     requests.Merge();
@@ -126,6 +131,38 @@ TEST(ReplayPosition, PassesOverWhatAResumedStreamRepeatsAndNothingElse)
     position.Resume(2);
     EXPECT_FALSE(position.AddVideo(2, true));
     EXPECT_TRUE(position.AddVideo(1, true)) << "backward";
+}
+
+TEST(ReplayPosition, GoesOnAtAnotherSpeedBeyondWhatHasBeenRead)
+{
+    ReplayPosition forward(10);
+    EXPECT_TRUE(forward.AddVideo(10, true) && forward.AddVideo(11, false) && forward.AddVideo(12, false));
+    forward.GoOn(false);
+    EXPECT_FALSE(forward.AddVideo(9, true) || forward.AddVideo(12, false));
+    EXPECT_TRUE(forward.AddVideo(13, false) && forward.AddVideo(11, false));
+
+    ReplayPosition backward(12);
+    EXPECT_TRUE(backward.AddVideo(12, true) && backward.AddVideo(11, true));
+    backward.GoOn(true);
+    EXPECT_FALSE(backward.AddVideo(13, true) || backward.AddVideo(11, true));
+    EXPECT_TRUE(backward.AddVideo(10, true));
+
+    backward.Resume(10, true);
+    EXPECT_FALSE(backward.AddVideo(10, true));
+    EXPECT_TRUE(backward.AddVideo(9, true));
+}
+
+TEST(ReplayRetry, DoublesItsWaitUpToTheLongestUntilReset)
+{
+    using namespace std::chrono_literals;
+    using std::chrono::milliseconds;
+    ReplayRetry retry;
+    std::vector<milliseconds> waits;
+    for (int i = 0; i < 7; ++i)
+        waits.push_back(retry.Next());
+    EXPECT_EQ(waits, (std::vector<milliseconds>{1s, 2s, 4s, 8s, 16s, 30s, 30s}));
+    retry.Reset();
+    EXPECT_EQ(retry.Next(), 1s);
 }
 
 }  // namespace

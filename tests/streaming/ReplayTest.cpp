@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -162,13 +163,24 @@ TEST_F(Replay, PausesAndChangesSpeedFromTheLastFrameTaken)
     Complete(video);
     EXPECT_EQ(Control(2).Parameter("cmd"), "pause");
 
+    // Each frame from `first` on once, in order, whatever was read before the change; gives how many came before the
+    // first fast one.
+    const auto takeOn = [&](int first, int count) {
+        const std::vector<std::string> texts = video.TakeTexts(count);
+        const auto fast = std::ranges::find_if(texts, [](const std::string& text) { return text.ends_with('>'); });
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(texts[i], std::to_string(first + i) + (i < fast - texts.begin() ? "" : ">"));
+        return fast - texts.begin();
+    };
+    ASSERT_OK(video->put_PlaybackRate(100));
+    Complete(video);
+    EXPECT_THAT(Control(3).path, HasSubstr("&seekTime=2024-03-01%2010:01:02.080&cmd=play&speed=1&"));
+    EXPECT_EQ(takeOn(1553, 100), 100);
+
     ASSERT_OK(video->put_PlaybackRate(800));
     Complete(video);
-    EXPECT_THAT(Control(3).path, HasSubstr("&seekTime=2024-03-01%2010:01:02.080&cmd=play&speed=8&"));
-    Taken taken = video.Take();
-    while (taken.flags != rfeFast)
-        taken = video.Take();
-    EXPECT_EQ(taken.Number(), 1550);
+    EXPECT_THAT(Control(4).path, HasSubstr("&seekTime=2024-03-01%2010:01:06.080&cmd=play&speed=8&"));
+    EXPECT_LT(takeOn(1653, 200), 200);
     EXPECT_EQ(m_recorder.Requests("action=getStream").size(), 1);
 }
 
@@ -266,6 +278,27 @@ TEST_F(Replay, ResumesWithoutLossOrRepetitionWhateverBreaks)
         }
         EXPECT_TRUE(m_recorder.WaitForRequest("action=getStream", fault.times + 1));
     }
+}
+
+TEST_F(Replay, TriesAChannelThatKeepsFailingLessOftenUntilTheHostMovesIt)
+{
+    m_recorder.Inject({.match = "action=getStream", .bytes = sim::HttpReply("Error"), .times = sim::kAlways});
+    Player video(Video(0));
+    const auto opened = [&](size_t nth) {
+        EXPECT_TRUE(m_recorder.WaitForRequest("action=getStream", nth)) << nth;
+        return std::chrono::steady_clock::now();
+    };
+    // The first try may come twice, when the move overtakes the streamer's first look at the requests.
+    video.MoveTo(1500);
+    Complete(video);
+    const auto second = opened(2), third = opened(3), fourth = opened(4);
+    EXPECT_GT(third - second, 800ms);
+    EXPECT_GT(fourth - third, 1800ms);
+
+    video.MoveTo(1600);
+    Complete(video);
+    const auto moved = opened(5);
+    EXPECT_LT(opened(6) - moved, 1800ms);
 }
 
 TEST_F(Replay, DoesNotRepeatAGapAtWhichTheConnectionBroke)
