@@ -133,6 +133,7 @@ TEST_F(ConnectorTest, TellsWhyAConnectFailed)
     m_recorder.Change([](sim::Settings& settings) { settings.tooManyUsers = true; });
     const std::pair<std::string, ConnectorResult> cases[] = {
         {"http://admin:secret@:80", BadUrl},
+        {"http://admin:secret@127.0.0.1:" + std::to_string(m_recorder.Port()) + "x", BadUrl},
         {m_recorder.Url("admin", "wrong"), WrongCredentials},
         {m_recorder.Url(), TooManyUsers},
     };

@@ -50,12 +50,14 @@ protected:
 
 TEST_F(ProxyTest, LogsInAndDescribesTheRecorder)
 {
-    const auto info = Get(Connect(m_recorder.Url()), &IDeviceProxy::get_Info);
+    // The port ends where the path begins, and the URL is handed out without its password.
+    const std::string path = "/" + std::string(40, 'p');
+    const auto info = Get(Connect(m_recorder.Url() + path), &IDeviceProxy::get_Info);
     EXPECT_EQ(Get(info, &IDeviceInfo::get_Name), "Harbour Street\r");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_Description), "DVR-MVNE-16A\r");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_IPAddress), "127.0.0.1");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_MacAddress), "02-00-5e-10-00-01");
-    EXPECT_EQ(Get(info, &IDeviceInfo::get_URL), m_recorder.Url());
+    EXPECT_EQ(Get(info, &IDeviceInfo::get_URL), "http://admin@127.0.0.1:" + std::to_string(m_recorder.Port()) + path);
     EXPECT_EQ(Get(info, &IDeviceInfo::get_ProgID), "QOR.Morvane.DeviceProxy");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_Type), dteMorvane);
     EXPECT_EQ(Get(info, &IDeviceInfo4::get_SoftwareVersion), "V1.4.2");
@@ -164,7 +166,9 @@ TEST_F(ProxyTest, ConnectsToOldFirmwareThatLacksTheOptionalReplies)
         CreateWindowStationW(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
     ASSERT_TRUE(SetProcessWindowStation(hidden.Get()));
     LogWatcher log;
-    const auto info = Get(Connect(m_recorder.Url()), &IDeviceProxy::get_Info);
+    // The port ends where the path begins, and the URL is handed out without its password.
+    const std::string path = "/" + std::string(40, 'p');
+    const auto info = Get(Connect(m_recorder.Url() + path), &IDeviceProxy::get_Info);
     SetProcessWindowStation(original);
 
     EXPECT_EQ(Get(info, &IDeviceInfo4::get_SoftwareVersion), "V1.2");
