@@ -111,6 +111,32 @@ TEST_F(ProxyTest, ARefusedConnectGivesItsResultThenTerminates)
     EXPECT_EQ(TryConnect(m_recorder.Url()), creConnectionFailure);
 }
 
+TEST_F(ProxyTest, AFailedConnectSaysWhy)
+{
+    const auto whyNot = [](const std::string& url) {
+        try {
+            Connect(url);
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("connected");
+    };
+    const sim::Recorder crowded({.tooManyUsers = true});
+    sim::Recorder stopped;
+    const std::string stoppedUrl = stopped.Url();
+    stopped.Stop();
+    m_recorder.Inject({.match = "global.login", .bytes = sim::HttpReply("Busy")});
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://admin:secret@127.0.0.1:0", "The URL is badly formatted."},
+        {stoppedUrl, "The recorder is not reachable."},
+        {m_recorder.Url(), "The recorder speaks another protocol."},
+        {m_recorder.Url("admin", "wrong"), "The recorder refused the user name or the password."},
+        {crowded.Url(), "The recorder has too many users logged in."},
+    };
+    for (const auto& [url, reason] : cases)
+        EXPECT_EQ(whyNot(url), reason) << url;
+}
+
 TEST_F(ProxyTest, HttpsNeedsATrustedCertificateWithTheRecordersName)
 {
     const sim::Recorder misnamed({.https = true, .certifiedNames = "IP:127.0.0.2,DNS:127.0.0.1"});
