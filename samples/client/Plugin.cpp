@@ -38,11 +38,17 @@ ComPtr<IDeviceProxy> Connect(std::string_view url)
     ConnectResultEnum result = creUndefined;
     const auto connector = Create<IOpenDeviceConnect>(L"QOR.Morvane.DeviceProxy");
     auto proxy = Get(connector, &IOpenDeviceConnect::Connect, ToBstr(url).Get(), kConnectTimeout, &result);
-    if (result == creInvalidCredentials)
-        throw std::runtime_error("The recorder refused the user name or the password.");
-    if (!proxy)
-        throw std::runtime_error("Could not connect to the recorder.");
-    return proxy;
+    if (proxy)
+        return proxy;
+
+    // The plug-in's error object says why; the result alone tells only of refused credentials.
+    com::Bstr reason;
+    if (ComPtr<IErrorInfo> error; GetErrorInfo(0, error.Put()) == S_OK)
+        error->GetDescription(reason.Put());
+    if (reason.View().empty())
+        throw std::runtime_error(result == creInvalidCredentials ? "The recorder refused the user name or the password."
+                                                                 : "Could not connect to the recorder.");
+    throw std::runtime_error(tarsk::WideToUtf8(reason.View()));
 }
 
 }  // namespace client

@@ -139,6 +139,7 @@ private:
     UniqueSocket m_joinedSocket;
     std::array<uint8_t, kDatagramBufferSize> m_buffer{};
     std::vector<DetectedDevice> m_devices;
+    bool m_hasTimedOut = false;  // in this scan
 };
 
 void CDetector::StartDetect(const DetectorOptions& options)
@@ -281,6 +282,7 @@ void CDetector::SendDetectorRequest() const
 // Hardly waits: a reply that is not here yet is read by the next scan.
 void CDetector::HandleDetectorResponses()
 {
+    m_hasTimedOut = false;
     for (int pass = 0; pass < kMaxPassesPerScan && !IsStopping(); ++pass) {
         if ((IsWithinSubnet() ? ReceiveWithinSubnet() : ReceiveCrossSubnet()) == Pass::Last)
             return;
@@ -307,7 +309,9 @@ CDetector::Pass CDetector::ReceiveCrossSubnet()
     if (ready == SOCKET_ERROR) {
         REPORT_ERROR("Winsock error", "=%d");
     } else if (ready == 0) {
-        LOG_ERROR("select time out!");
+        // Once a scan is enough: a quiet network would otherwise fill the log.
+        if (!std::exchange(m_hasTimedOut, true))
+            LOG_ERROR("select time out!");
     } else if (const auto datagram = Receive()) {
         if (HasCrossSubnetMagic(*datagram) && !NoteReply(ParseDeviceInfoCrossSubnet(*datagram)))
             LOG_ERROR("Parse data failed!");

@@ -27,6 +27,7 @@ public:
 
     // False for null too.
     bool IsPresent() const { return !Value().isNull(); }
+    bool IsBool() const { return Value().isBool(); }
     bool IsNumber() const { return Value().isNumeric(); }
     bool IsString() const { return Value().isString(); }
     bool IsObject() const { return Value().isObject(); }

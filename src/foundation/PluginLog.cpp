@@ -68,7 +68,7 @@ size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const LogS
 }
 
 // Two processes in one file would overwrite each other's lines, so the later one takes the next second's name.
-UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now)
+UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now, bool& isNew)
 {
     for (uint32_t second = now; second < now + kMaxNamesTried; ++second) {
         const SYSTEMTIME time = DateToSystemTime(TimeTToDate(second));
@@ -76,7 +76,9 @@ UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now)
                                         time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
         UniqueKernelHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file || GetLastError() != ERROR_SHARING_VIOLATION)
+        const DWORD error = GetLastError();
+        isNew = file && error != ERROR_ALREADY_EXISTS;
+        if (file || error != ERROR_SHARING_VIOLATION)
             return file;
     }
     return {};
@@ -100,8 +102,8 @@ void PluginLog::OpenNewLogFile()
     if (!GetDiskFreeSpaceExA(m_settings.directory.c_str(), nullptr, nullptr, &freeBytes))
         return;
     if (freeBytes.QuadPart < m_settings.maxFileSize) {
-        if (m_fileCount > 0)
-            DeleteOldestLogFile();
+        if (m_fileCount.value_or(0) > 0 && DeleteOldestLogFile())
+            --*m_fileCount;
         return;
     }
 
@@ -110,32 +112,46 @@ void PluginLog::OpenNewLogFile()
     if (m_file && now == m_openedAt)
         return;
 
-    for (; m_fileCount >= m_settings.maxFiles; --m_fileCount)
-        DeleteOldestLogFile();
+    // Earlier runs count too, or a host that restarts often would never delete a file.
+    if (!m_fileCount)
+        m_fileCount = FindLogFiles().size();
+    while (*m_fileCount >= m_settings.maxFiles && DeleteOldestLogFile())
+        --*m_fileCount;
 
     m_file.Reset();
-    m_file = OpenForAppending(m_settings.directory, now);
+    bool isNew = false;
+    m_file = OpenForAppending(m_settings.directory, now, isNew);
     m_openedAt = now;
     if (!m_file)
         return;
     LARGE_INTEGER size{};
     GetFileSizeEx(m_file.Get(), &size);
     m_fileSize = size.QuadPart;
-    ++m_fileCount;
+    if (isNew)
+        ++*m_fileCount;
 }
 
-void PluginLog::DeleteOldestLogFile() const
+std::vector<WIN32_FIND_DATAA> PluginLog::FindLogFiles() const
 {
-    WIN32_FIND_DATAA oldest;
-    const UniqueHandle<HANDLE, FindClose> search(FindFirstFileA((m_settings.directory + "*.log").c_str(), &oldest));
+    std::vector<WIN32_FIND_DATAA> files(1);
+    const UniqueHandle<HANDLE, FindClose> search(FindFirstFileA((m_settings.directory + "*.log").c_str(), &files[0]));
     if (!search)
-        return;
+        return {};
+    for (WIN32_FIND_DATAA file; FindNextFileA(search.Get(), &file);)
+        files.push_back(file);
+    return files;
+}
 
-    for (WIN32_FIND_DATAA file; FindNextFileA(search.Get(), &file);) {
-        if (CompareFileTime(&file.ftCreationTime, &oldest.ftCreationTime) < 0)
-            oldest = file;
-    }
-    DeleteFileA((m_settings.directory + oldest.cFileName).c_str());
+// A file that another process holds open, or that is read-only, gives way to the next oldest.
+bool PluginLog::DeleteOldestLogFile() const
+{
+    std::vector<WIN32_FIND_DATAA> files = FindLogFiles();
+    std::ranges::stable_sort(files, [](const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b) {
+        return CompareFileTime(&a.ftCreationTime, &b.ftCreationTime) < 0;
+    });
+    return std::ranges::any_of(files, [this](const WIN32_FIND_DATAA& file) {
+        return DeleteFileA((m_settings.directory + file.cFileName).c_str());
+    });
 }
 
 void CreatePluginLog(LogSettings settings)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Handle.h"
 
@@ -24,13 +26,14 @@ public:
 
 private:
     void OpenNewLogFile();
-    void DeleteOldestLogFile() const;
+    std::vector<WIN32_FIND_DATAA> FindLogFiles() const;
+    bool DeleteOldestLogFile() const;
 
     LogSettings m_settings;
     UniqueKernelHandle m_file;
     uint32_t m_openedAt = 0;  // seconds since 1970
     uint64_t m_fileSize = 0;
-    unsigned m_fileCount = 0;
+    std::optional<size_t> m_fileCount;  // of the folder, counted when the first file is opened
 };
 
 // Opens and closes the log that WriteLog writes to. Other threads may be writing meanwhile.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "foundation/Text.h"
 
@@ -79,19 +80,33 @@ void SetHost(CURL& url, std::string_view host, std::string_view address)
         url.host = host;
 }
 
+// A port is a number from 1 to 65535 that ends where the path or the query begins; an empty one is the default.
+std::optional<uint16_t> ReadPort(std::string_view portText)
+{
+    portText = portText.substr(0, portText.find_first_of("/?"));
+    if (portText.empty())
+        return 0;
+    if (portText.size() > kMaxPortTextLength || portText != LeadingDigits(portText))
+        return std::nullopt;
+    const int64_t port = ParseInteger(portText);
+    if (port < 1 || port > kMaxPort)
+        return std::nullopt;
+    return static_cast<uint16_t>(port);
+}
+
 void SetAddress(CURL& url, std::string_view address)
 {
     const size_t colon = address.find(':');
-    const std::string_view portText = IfFits(After(address, ":"), kMaxPortTextLength);
+    const std::string_view portText = colon == kNotFound ? std::string_view() : address.substr(colon + 1);
     url.qj = After(colon == kNotFound ? address : portText, kQjOption).starts_with('1');
 
-    const int64_t port = ParseInteger(LeadingDigits(portText));
-    if (port > kMaxPort)
+    const std::optional<uint16_t> port = ReadPort(portText);
+    if (!port)
         return;
     SetHost(url, address.substr(0, colon == kNotFound ? address.find(kQjOption) : colon), address);
 
-    if (port != 0)
-        url.port = static_cast<uint16_t>(port);
+    if (*port != 0)
+        url.port = *port;
     else if (url.https)
         url.port = kHttpsPort;
     else if (EqualsNoCase(url.scheme, "http"))
@@ -109,10 +124,11 @@ bool StartsWithPort(std::string_view text)
 CURL CURL::Parse(std::string_view utf8)
 {
     // The parts come from the whole text: a cut could hide the '@' that ends the password.
-    std::string_view rest = utf8.substr(0, utf8.find('\0'));
+    const std::string_view text = utf8.substr(0, utf8.find('\0'));
+    std::string_view rest = text;
 
     CURL parsed;
-    parsed.url = rest.substr(0, kMaxLength);
+    parsed.url = text.substr(0, kMaxLength);
     parsed.scheme = IfFits(TakeScheme(rest), kMaxSchemeLength);
     if (parsed.scheme.empty())
         parsed.scheme = "http";
@@ -120,16 +136,29 @@ CURL CURL::Parse(std::string_view utf8)
 
     if (parsed.scheme == "file") {
         SetHost(parsed, rest, rest);
-    } else {
-        SetCredentials(parsed, IfFits(TakeUserInfo(rest), kMaxUserInfoLength));
-        SetAddress(parsed, rest);
+        parsed.urlWithoutPassword = RemoveUrlPassword(text);
+        return parsed;
     }
-    return parsed;
-}
 
-std::string CURL::WithoutPassword() const
-{
-    return RemoveUrlPassword(url);
+    const std::string_view beforeUserInfo = text.substr(0, text.size() - rest.size());
+    const std::string_view userInfo = TakeUserInfo(rest);
+    const bool hasUserInfo = beforeUserInfo.size() + rest.size() < text.size();
+    SetCredentials(parsed, IfFits(userInfo, kMaxUserInfoLength));
+    SetAddress(parsed, rest);
+
+    // Without a host, the rest may still hold a part of the password.
+    if (parsed.host.empty()) {
+        parsed.urlWithoutPassword = RemoveUrlPassword(text);
+        return parsed;
+    }
+    std::string withoutPassword(beforeUserInfo);
+    if (hasUserInfo) {
+        withoutPassword += userInfo.substr(0, userInfo.find(':'));
+        withoutPassword += '@';
+    }
+    withoutPassword += rest;
+    parsed.urlWithoutPassword = withoutPassword.substr(0, kMaxLength);
+    return parsed;
 }
 
 std::string RemoveUrlPassword(std::string_view text)

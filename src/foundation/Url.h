@@ -13,10 +13,8 @@ struct CURL {
 
     static CURL Parse(std::string_view utf8);
 
-    // The text for logs.
-    std::string WithoutPassword() const;
-
-    std::string url;  // The whole text, password included, cut at kMaxLength.
+    std::string url;                 // The whole text, password included, cut at kMaxLength.
+    std::string urlWithoutPassword;  // The same with the user name alone, for whoever may see or log it.
     std::string scheme;
     std::string user;
     std::string password;

@@ -35,7 +35,7 @@ ComPtr<ITrack> CoSearchTrack::MakeTrack(uint32_t channel) const
     TrackInit init{m_init};
     init.trackId = channel;
     init.sourceId = channel + 1;
-    init.sourceUrl = Utf8ToWide(Device().GetUrl().url);
+    init.sourceUrl = Utf8ToWide(Device().GetUrl().urlWithoutPassword);
 
     const ComPtr<IiTrack> track = CreateTrack();
     track->Initialize(init);

@@ -75,10 +75,19 @@ DstTransition ReadTransition(const JsonNode& transition)
             .minute = static_cast<uint8_t>(transition["Minute"].AsInt())};
 }
 
+// Recorders send "True" or "False"; a boolean or a number counts by its value, and any other value enables.
+bool ReadDstEnable(const JsonNode& enable)
+{
+    if (enable.IsBool())
+        return enable.AsBool();
+    if (enable.IsNumber())
+        return enable.AsInt64() != 0;
+    return enable.IsPresent() && enable.AsString() != "False";
+}
+
 DstRule ReadDstRule(const JsonNode& dst)
 {
-    const JsonNode enable = dst["DSTEnable"];
-    return {.enabled = enable.IsString() && enable.AsString() != "False",
+    return {.enabled = ReadDstEnable(dst["DSTEnable"]),
             .start = ReadTransition(dst["DSTStart"]),
             .end = ReadTransition(dst["DSTEnd"])};
 }

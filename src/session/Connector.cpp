@@ -275,8 +275,12 @@ ConnectorResult CConnector::DoAttemptReconnect()
 void CConnector::DoDisconnectFromDevice(const CEvent* abort)
 {
     LOG_OPERATE("DoDisconnectFromDevice");
-    if (m_sessionId)
+    if (m_sessionId) {
         DVRUserLogout(*m_sessionId, abort);
+        // Once is enough, but an aborted logout is sent again at the end.
+        if (!abort || !abort->Wait({}))
+            m_sessionId.reset();
+    }
     TRACE(1, "[%s] Connector: Disconnect OK", m_device.Host());
 }
 

@@ -110,7 +110,7 @@ private:
     std::atomic<uint32_t> m_deviceTime = 0;
 
     // The connection thread's.
-    std::optional<uint32_t> m_sessionId;  // the latest that the recorder gave, even if that login then failed
+    std::optional<uint32_t> m_sessionId;  // the latest that the recorder gave, until it is logged out
     std::string m_statusJson;
     unsigned m_failedKeepAlives = 0;
 };

@@ -36,7 +36,7 @@ void CConnector::BuildDeviceInfo(LoginKind kind)
     info->SetInfo({.name = Utf8ToWide(login->dvrName),
                    .ipAddress = Utf8ToWide(login->ipAddress),
                    .macAddress = Utf8ToWide(login->macAddress),
-                   .url = Utf8ToWide(m_device.GetUrl().url),
+                   .url = Utf8ToWide(m_device.GetUrl().urlWithoutPassword),
                    .type = static_cast<DeviceTypeEnum>(login->deviceType),
                    .description = Utf8ToWide(login->model),
                    .softwareVersion = Utf8ToWide(login->firmware)});

@@ -5,6 +5,7 @@
 #include "foundation/Helpers.h"
 #include "foundation/Log.h"
 #include "foundation/WideText.h"
+#include "foundation/com/ExceptionInfo.h"
 #include "session/Event.h"
 #include "session/IiCommand.h"
 
@@ -41,6 +42,23 @@ constexpr std::array<HealthEvent, 6> kHealthEvents = {{
 AlarmStateEnum AlarmStateOf(const DeviceHealth& health)
 {
     return health.unacknowledgedAlarm ? aseUnacknowledgedAlarm : aseNoAlarm;
+}
+
+// The connect result tells a host only whether the credentials were wrong; its error object tells why.
+void RaiseConnectFailure(ConnectorResult result) noexcept
+{
+    constexpr std::array kReasons = {L"A disconnect ended the connection.",
+                                     L"The URL is badly formatted.",
+                                     L"The recorder is not reachable.",
+                                     L"The recorder's port does not accept connections.",
+                                     L"The recorder refused the user name or the password.",
+                                     L"The recorder speaks another protocol.",
+                                     L"The recorder has too many users logged in.",
+                                     L"The session expired."};
+    com::ExceptionInfo error;
+    error.bstrSource = SysAllocString(L"QOR.Morvane.DeviceProxy");
+    error.bstrDescription = SysAllocString(kReasons[static_cast<size_t>(result)]);
+    error.Raise();
 }
 
 }  // namespace
@@ -83,10 +101,14 @@ HRESULT CoProxy::Connect(BSTR url, long timeout, ConnectResultEnum* result, IDev
             return E_UNEXPECTED;
 
         m_connection = Connection::Requested;
+        SetErrorInfo(0, nullptr);
         const HRESULT outcome = com::Guard([&] { *result = OpenSession(urlText); });
         if (SUCCEEDED(outcome) && m_connector->GetConnectionState() != ConnectorState::PermanentlyDisconnected)
             return com::Return(proxy, ComPtr<IDeviceProxy>(this));
+        const ConnectorResult why = m_connector ? m_connector->GetConnectResult() : ConnectorResult::OtherProtocol;
         Disconnect();
+        if (SUCCEEDED(outcome))
+            RaiseConnectFailure(why);
         return outcome;
     });
 }

@@ -70,7 +70,7 @@ HRESULT CoProxy::GetUserNameAt(short index, BSTR* name)
 {
     CScopedLock lock(m_device->GetDeviceLock());
     return com::Guard(
-        [&] { return com::Return(name, AnsiToWide(m_device->GetUserNameAt(static_cast<uint32_t>(index)))); });
+        [&] { return com::Return(name, Utf8ToWide(m_device->GetUserNameAt(static_cast<uint32_t>(index)))); });
 }
 
 HRESULT CoProxy::GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert)

@@ -150,7 +150,7 @@ void CProxyData::Update(ConnectionData connection)
     m_state = ProxyDataState::GotConnectionUpdate;
 
     const CURL& url = GetUrl();
-    LOG_DEBUG("Url:%s, address:%s, port:%d, protocol:%s, user name:%s.", url.WithoutPassword().c_str(),
+    LOG_DEBUG("Url:%s, address:%s, port:%d, protocol:%s, user name:%s.", RemoveUrlPassword(url.url).c_str(),
               url.host.c_str(), url.port, url.scheme.c_str(), url.user.c_str());
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/DetectorSink.h"
 #include "discovery/Replies.h"
+#include "foundation/PluginLog.h"
 #include "foundation/Text.h"
 #include "recorder/Socket.h"
 #include "support/PluginTest.h"
@@ -197,6 +198,29 @@ TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
         },
         90s));
     EXPECT_LE(m_mostListed, kBound);
+}
+
+TEST_P(DetectorTest, AQuietScanLogsItsSilenceOnce)
+{
+    // The log of this program, in a folder of its own.
+    const std::string folder = Format("C:\\DetectorLog%lu_%llu\\", GetCurrentProcessId(), GetTickCount64());
+    std::filesystem::create_directories(folder);
+    LogWatcher log(folder);
+    CreatePluginLog({folder});
+    StartFast();
+    std::vector<std::string> lines;
+    const auto count = [&](std::string_view part) {
+        return std::ranges::count_if(lines, [&](const std::string& line) { return Contains(line, part); });
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        lines = log.Lines();
+        return count("\tScan the network") >= 3;
+    }));
+    DestroyPluginLog();
+
+    const char* silence = IsWithinSubnet() ? "\trecvfrom() failed!" : "\tselect time out!";
+    EXPECT_LE(count(silence), count("\tScan the network")) << log.Text();
+    EXPECT_GE(count(silence), 1);
 }
 
 TEST_P(DetectorTest, CancellingOrReleasingFreesThePortButOnlyReleasingDropsWaitingEvents)

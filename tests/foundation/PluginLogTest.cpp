@@ -77,6 +77,35 @@ TEST_F(Log, RotatesBeyondItsSizeAndDeletesTheOldestFile)
     EXPECT_THAT(FileSizes(), ElementsAre(3, 8));
 }
 
+TEST_F(Log, CountsTheFilesOfEarlierRunsAndDeletesTheNextOldestWhenTheOldestIsHeld)
+{
+    const auto create = [&](const char* name, DWORD share) {
+        return UniqueKernelHandle(CreateFileA((m_folder + name).c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    const auto creationTime = [&](const char* name) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExA((m_folder + name).c_str(), GetFileExInfoStandard, &data);
+        return data.ftCreationTime;
+    };
+    // Another process's current file is the oldest; then comes a file of an earlier run.
+    const UniqueKernelHandle held = create("held.log", FILE_SHARE_READ);
+    ASSERT_TRUE(client::PumpUntil([&] {
+        create("earlier.log", FILE_SHARE_READ);
+        const FILETIME first = creationTime("held.log"), second = creationTime("earlier.log");
+        if (CompareFileTime(&first, &second) < 0)
+            return true;
+        DeleteFileA((m_folder + "earlier.log").c_str());
+        return false;
+    }));
+
+    PluginLog({.directory = m_folder, .maxFiles = 2}).Append("line");
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(m_folder))
+        names.push_back(file.path().filename().string());
+    EXPECT_THAT(names, testing::UnorderedElementsAre("held.log", testing::StartsWith("Plugin_logfile_")));
+}
+
 TEST_F(Log, LeavesAFileToTheLogThatIsWritingIt)
 {
     PluginLog first({m_folder}), second({m_folder});

@@ -30,6 +30,8 @@ TEST(Url, SplitsIntoParts)
         {"https://dvr:8443?QJ=1", "https|||dvr|8443 tls qj"},
         {"HTTPS://dvr/", "HTTPS|||dvr|443 tls"},
         {"ann@dvr:81/a/path", "http|ann||dvr|81"},
+        {"dvr:8080/" + std::string(40, 'p') + "?QJ=1", "http|||dvr|8080 qj"},
+        {"dvr:/", "http|||dvr|80"},
         {"dvr/?QJ=1", "http|||dvr|80 qj"},
         {"dvr?QJ=2", "http|||dvr|80"},
         {"rtsp://dvr", "rtsp|||dvr|0"},
@@ -58,8 +60,16 @@ TEST(Url, LeavesEmptyWhatDoesNotFit)
         {longest + "x:pw@dvr", "http||pw|dvr|80"},
         {"ann:" + longest + "x@dvr", "http|ann||dvr|80"},
         {std::string(256, 'h'), "http||||80"},
-        {"dvr:65616", "http||||0"},
     });
+}
+
+TEST(Url, APortThatIsNoNumberFromOneTo65535IsBadlyFormatted)
+{
+    for (const char* text : {"ann:pw@dvr:65536", "dvr:0", "dvr:-81", "dvr:81x/", "dvr:eighty", "dvr:+81", "dvr: 81"}) {
+        const CURL url = CURL::Parse(text);
+        EXPECT_EQ(url.host, "") << text;
+    }
+    EXPECT_EQ(CURL::Parse("dvr:65535").port, 65535);
 }
 
 TEST(Url, NeverTakesThePasswordForTheHost)
@@ -71,7 +81,22 @@ TEST(Url, NeverTakesThePasswordForTheHost)
         {"file://ann:pw@dvr", "file||||0"},
     });
     EXPECT_EQ(CURL::Parse(overlong).url, overlong.substr(0, 399));
-    EXPECT_EQ(CURL::Parse(overlong).WithoutPassword(), "http://ann");
+    EXPECT_EQ(CURL::Parse(overlong).urlWithoutPassword, "http://ann@dvr");
+}
+
+TEST(Url, KeepsTheUserNameButNotThePasswordForWhoeverMaySeeIt)
+{
+    for (const auto& [text, shown] : Cases{
+             {"https://ann:pw@dvr:8443/a?QJ=1", "https://ann@dvr:8443/a?QJ=1"},
+             {"http://ann:a@b@dvr:81/x@y", "http://ann@dvr:81/x@y"},
+             {"ann:a://b@dvr", "ann@dvr"},
+             {"http://:pw@dvr", "http://@dvr"},
+             {"http://ann@dvr", "http://ann@dvr"},
+             {"http://dvr:81", "http://dvr:81"},
+             {"http://ann:" + std::string(500, 'p') + "@dvr", "http://ann@dvr"},
+             {"file://ann:pw@dvr", "file://ann@dvr"},
+         })
+        EXPECT_EQ(CURL::Parse(text).urlWithoutPassword, shown) << text;
 }
 
 TEST(Url, HidesThePasswordFromLogs)

@@ -16,17 +16,18 @@ void CheckAnyText(std::string_view text)
     Require(RemoveUrlPassword(text).size() <= text.size());
 }
 
-// Whatever the password is, the text for logs says nothing of it.
+// Whatever the password is, the texts that others see say nothing of it.
 void CheckAsPassword(const std::string& password)
 {
     if (Contains(password, std::string_view("\0", 1)))
         return;
     const CURL url = CURL::Parse("http://user:" + password + "@recorder:81");
-    const std::string logged = url.WithoutPassword();
+    const std::string logged = RemoveUrlPassword(url.url);
     Require(logged == "http://user@recorder:81" || logged == "http://user");
 
     const bool isAmbiguous = password.find_first_of("/?", password.find('@')) != std::string::npos;
-    Require(isAmbiguous || (url.host == "recorder" && url.port == 81));
+    Require(isAmbiguous ||
+            (url.host == "recorder" && url.port == 81 && url.urlWithoutPassword == "http://user@recorder:81"));
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ TEST_F(Searches, TrackSearchFindsTheChannelsThatTheUserMayReplayAndOneReplays)
                          std::to_string(Get(track, &ITrack::get_SourceID)) + ' ' + Get(track, &ITrack::get_Name));
     }
     ASSERT_THAT(tracks, ElementsAre("1/2 Car park", "3/4 Office"));
+    EXPECT_EQ(Get(track, &ITrack::get_SourceURL), "http://admin@127.0.0.1:" + std::to_string(m_recorder.Port()));
 
     const auto session = Get(track, &ITrack::GetMediaSession, MakeController().Get());
     const auto stream = ReplayStreamOf(Get(session, &IMediaSession::GetVideoStream));

@@ -98,6 +98,17 @@ TEST_F(ConnectorTest, KeepsTryingAfterAProblemUntilALoginHasLearntTheRightsAgain
     EXPECT_EQ(m_recorder.Sessions().size(), 1);
 }
 
+TEST_F(ConnectorTest, AReconnectLogsOutTheLostSessionOnce)
+{
+    Connect(m_recorder.Url(), {.keepAlivePeriod = 1h, .reconnectPeriod = 1ms});
+    m_recorder.Inject({.match = "global.login", .bytes = sim::HttpReply("Busy"), .times = 3});
+    m_connector->HandleConnectionProblem();
+
+    EXPECT_THAT(Changes(4), ElementsAre(Pair(Connected, Ok), Pair(TemporarilyDisconnected, NotReachable),
+                                        Pair(TemporarilyDisconnected, OtherProtocol), Pair(Connected, Ok)));
+    EXPECT_EQ(m_recorder.Requests("global.logout").size(), 1);
+}
+
 TEST_F(ConnectorTest, DisconnectEndsAReconnectAtItsLastStepAndLogsOutTheNewSession)
 {
     Connect(m_recorder.Url(), {.keepAlivePeriod = 1h, .reconnectPeriod = 1ms});
@@ -133,6 +144,7 @@ TEST_F(ConnectorTest, TellsWhyAConnectFailed)
     m_recorder.Change([](sim::Settings& settings) { settings.tooManyUsers = true; });
     const std::pair<std::string, ConnectorResult> cases[] = {
         {"http://admin:secret@:80", BadUrl},
+        {"http://admin:secret@127.0.0.1:" + std::to_string(m_recorder.Port()) + "x", BadUrl},
         {m_recorder.Url("admin", "wrong"), WrongCredentials},
         {m_recorder.Url(), TooManyUsers},
     };

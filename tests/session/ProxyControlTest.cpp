@@ -22,11 +22,11 @@ protected:
 
 TEST_F(ProxyControl, TellsOfTheUserAndTheRecorder)
 {
-    const sim::Recorder recorder({.users = {{"admin", "secret"}, {"guard", "key", {sim::kReplayRight + 1}}},
+    const sim::Recorder recorder({.users = {{"admin", "secret"}, {"Müller", "key", {sim::kReplayRight + 1}}},
                                   .qj = true,
                                   .timeZone = 2h,
                                   .clockError = 1h});
-    const auto proxy = client::Connect(recorder.Url("guard", "key"));
+    const auto proxy = client::Connect(recorder.Url("Müller", "key"));
     const auto control = proxy.As<IVelmoraControl>();
     EXPECT_EQ(Get(proxy, &IVelmoraControl::get_UserIndex), 1);
     EXPECT_EQ(Get(proxy, &IVelmoraControl::get_UserRights) & 0b101, 0b001);
@@ -34,7 +34,7 @@ TEST_F(ProxyControl, TellsOfTheUserAndTheRecorder)
     EXPECT_EQ(Get(proxy, &IVelmoraControl::get_DVRTimeOffset), 7200);
     EXPECT_NEAR(Get(proxy, &IVelmoraControl::get_DVRTimeUtc), sim::OleDate(recorder.Current()->Now()), 1.0 / 24 / 60);
     EXPECT_TRUE(Get(proxy, &IVelmoraControl::GetKestrStatus));
-    for (const auto& [index, name] : {std::pair<short, const char*>{-1, ""}, {0, "admin"}, {1, "guard"}, {2, ""}})
+    for (const auto& [index, name] : {std::pair<short, const char*>{-1, ""}, {0, "admin"}, {1, "Müller"}, {2, ""}})
         EXPECT_EQ(Get(proxy, &IVelmoraControl::GetUserNameAt, index), name);
 
     HddInfo disks{};

@@ -50,12 +50,14 @@ protected:
 
 TEST_F(ProxyTest, LogsInAndDescribesTheRecorder)
 {
-    const auto info = Get(Connect(m_recorder.Url()), &IDeviceProxy::get_Info);
+    // The port ends where the path begins, and the URL is handed out without its password.
+    const std::string path = "/" + std::string(40, 'p');
+    const auto info = Get(Connect(m_recorder.Url() + path), &IDeviceProxy::get_Info);
     EXPECT_EQ(Get(info, &IDeviceInfo::get_Name), "Harbour Street\r");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_Description), "DVR-MVNE-16A\r");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_IPAddress), "127.0.0.1");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_MacAddress), "02-00-5e-10-00-01");
-    EXPECT_EQ(Get(info, &IDeviceInfo::get_URL), m_recorder.Url());
+    EXPECT_EQ(Get(info, &IDeviceInfo::get_URL), "http://admin@127.0.0.1:" + std::to_string(m_recorder.Port()) + path);
     EXPECT_EQ(Get(info, &IDeviceInfo::get_ProgID), "QOR.Morvane.DeviceProxy");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_Type), dteMorvane);
     EXPECT_EQ(Get(info, &IDeviceInfo4::get_SoftwareVersion), "V1.4.2");
@@ -107,6 +109,32 @@ TEST_F(ProxyTest, ARefusedConnectGivesItsResultThenTerminates)
     EXPECT_EQ(TryConnect(sim::Recorder({.tooManyUsers = true}).Url()), creConnectionFailure);
     m_recorder.Stop();
     EXPECT_EQ(TryConnect(m_recorder.Url()), creConnectionFailure);
+}
+
+TEST_F(ProxyTest, AFailedConnectSaysWhy)
+{
+    const auto whyNot = [](const std::string& url) {
+        try {
+            Connect(url);
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("connected");
+    };
+    const sim::Recorder crowded({.tooManyUsers = true});
+    sim::Recorder stopped;
+    const std::string stoppedUrl = stopped.Url();
+    stopped.Stop();
+    m_recorder.Inject({.match = "global.login", .bytes = sim::HttpReply("Busy")});
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://admin:secret@127.0.0.1:0", "The URL is badly formatted."},
+        {stoppedUrl, "The recorder is not reachable."},
+        {m_recorder.Url(), "The recorder speaks another protocol."},
+        {m_recorder.Url("admin", "wrong"), "The recorder refused the user name or the password."},
+        {crowded.Url(), "The recorder has too many users logged in."},
+    };
+    for (const auto& [url, reason] : cases)
+        EXPECT_EQ(whyNot(url), reason) << url;
 }
 
 TEST_F(ProxyTest, HttpsNeedsATrustedCertificateWithTheRecordersName)
@@ -164,7 +192,9 @@ TEST_F(ProxyTest, ConnectsToOldFirmwareThatLacksTheOptionalReplies)
         CreateWindowStationW(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
     ASSERT_TRUE(SetProcessWindowStation(hidden.Get()));
     LogWatcher log;
-    const auto info = Get(Connect(m_recorder.Url()), &IDeviceProxy::get_Info);
+    // The port ends where the path begins, and the URL is handed out without its password.
+    const std::string path = "/" + std::string(40, 'p');
+    const auto info = Get(Connect(m_recorder.Url() + path), &IDeviceProxy::get_Info);
     SetProcessWindowStation(original);
 
     EXPECT_EQ(Get(info, &IDeviceInfo4::get_SoftwareVersion), "V1.2");

@@ -137,5 +137,21 @@ TEST(ConnectInfo, KeepAliveCarriesTheClockAndTheDstRule)
     EXPECT_FALSE(ParseKeepAlive("401 Unauthorized"));
 }
 
+TEST(ConnectInfo, DstIsEnabledByAnyValueButFalse)
+{
+    for (const auto& [enable, isEnabled] : {std::pair<const char*, bool>{R"("True")", true},
+                                            {R"("true")", true},
+                                            {"true", true},
+                                            {"1", true},
+                                            {R"("False")", false},
+                                            {"false", false},
+                                            {"0", false},
+                                            {"null", false}}) {
+        const std::string reply = Format(R"({"dst":{"DSTEnable":%s}})", enable);
+        EXPECT_EQ(ParseKeepAlive(reply).value().dstRule.enabled, isEnabled) << enable;
+        EXPECT_EQ(ReadAsEve(reply).dstRule.enabled, isEnabled) << enable;
+    }
+}
+
 }  // namespace
 }  // namespace tarsk
