@@ -369,12 +369,14 @@ TEST_F(Replay, AStopWithoutAStartChangesNothing)
     const auto vcd = ReplayStreamOf(VideoSource(0), kReplayVcd);
     ASSERT_OK(vcd->StopStreaming());
     ASSERT_OK(vcd->StartStreaming());
-    for (const int number : {0, 750}) {
-        Player video(Video(0));
-        video.MoveTo(number);
-        EXPECT_EQ(video.Take().Number(), number);
-        ASSERT_OK(video->StopStreaming());
-    }
+    Player video(Video(0));
+    video.MoveTo(0);
+    EXPECT_EQ(video.Take().Number(), 0);
+    ASSERT_OK(video->StopStreaming());
+    StartReplay(*video);
+    video.MoveTo(750);
+    EXPECT_EQ(video.Take().Number(), 750);
+    ASSERT_OK(video->StopStreaming());
     EXPECT_EQ(m_recorder.Requests("action=getStream").size(), 1) << "the second start found its channel open";
 
     ASSERT_OK(vcd->StopStreaming());
