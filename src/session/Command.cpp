@@ -85,6 +85,13 @@ public:
     explicit CCommand(const CommandTimeouts& timeouts) : m_timeouts(timeouts), m_defaultTimeout(timeouts.initial) {}
 
     void Initialize(const CURL& url) override { m_url = url; }
+    const CURL& GetUrl() const override { return m_url; }
+    std::optional<uint16_t> GetLearnedWebPort() const override
+    {
+        const uint16_t port = m_learnedWebPort;
+        return port != 0 ? std::optional(port) : std::nullopt;
+    }
+    void SetLearnedWebPort(uint16_t port) override { m_learnedWebPort = port; }
     void SetDefaultTimeout() override { m_defaultTimeout = m_timeouts.connected; }
 
     bool Ping(milliseconds timeout) override;
@@ -110,6 +117,7 @@ private:
     const CommandTimeouts m_timeouts;
     std::atomic<milliseconds> m_defaultTimeout;
     CURL m_url;
+    std::atomic<uint16_t> m_learnedWebPort = 0;  // 0 until the recorder has told it
     CTlsContext m_tls;
     CCriticalSection m_pingLock;
 };

@@ -52,6 +52,11 @@ class IiCommand : public CRefCounted, public CListenerList<_IiCommandEvents> {
 public:
     // Names the recorder; comes before every request.
     virtual void Initialize(const CURL& url) = 0;
+    virtual const CURL& GetUrl() const = 0;
+
+    // The port of the recorder's streams, as the recorder told it last; see GetWebHttpPort.
+    virtual std::optional<uint16_t> GetLearnedWebPort() const = 0;
+    virtual void SetLearnedWebPort(uint16_t port) = 0;
     virtual void SetDefaultTimeout() = 0;
 
     virtual bool Ping(std::chrono::milliseconds timeout) = 0;

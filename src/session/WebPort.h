@@ -4,7 +4,9 @@
 
 namespace tarsk {
 
-// Asks the recorder for the port of its streams, which are plain TCP. 80 when it gives no usable answer.
+// Asks the recorder for the port of its streams, which are plain TCP, and keeps the answer. Without a usable answer,
+// the port that it told last; if it never told one, the URL's own port for HTTP, and 80 for HTTPS, whose port
+// speaks TLS. The streams carry the credentials, so they go to no port that neither the user nor the recorder named.
 uint16_t GetWebHttpPort(IiCommand& command, const CEvent* abort);
 
 }  // namespace tarsk

@@ -24,10 +24,13 @@ public:
     virtual void AddSink(_IiLiveStreamerEvents* subscriber, uint32_t channel, StreamLogicalType type) = 0;
     virtual void RemoveSink(_IiLiveStreamerEvents* subscriber) noexcept = 0;
 
-    // Opens and closes the channel's connection, which carries its metadata and audio too.
+    // Each call stands for one stream of the channel, and each Disable ends one Enable. A video or metadata stream
+    // opens the channel's connection, which carries its audio too; the connection closes when the channel's last
+    // stream, of whichever kind, is disabled. The latest Enable of a video or metadata stream chooses the encoder.
     virtual void EnableVideoStream(uint32_t channel, long encoder) noexcept = 0;
     virtual void DisableVideoStream(uint32_t channel) noexcept = 0;
 
+    // Audio rides on the connection of the channel's video, and opens none itself.
     virtual void EnableAudioStream(uint32_t channel) noexcept = 0;
     virtual void DisableAudioStream(uint32_t channel) noexcept = 0;
 };

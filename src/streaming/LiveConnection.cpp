@@ -42,7 +42,7 @@ void LogDrop(const FrameHeader& header, const PacketDrop& drop) noexcept
 
 }  // namespace
 
-bool CLiveConnection::Open(uint16_t webPort)
+LiveOpenResult CLiveConnection::Open(uint16_t webPort)
 {
     auto socket = std::make_unique<CMySocket>();
     const SocketOptions options{
@@ -50,18 +50,18 @@ bool CLiveConnection::Open(uint16_t webPort)
     if (const SocketResult result = socket->CreateSocket(options, &m_abort); result != SocketResult::Ok) {
         if (result != SocketResult::Aborted)
             TRACE_ERROR("CreateSocket() failed!");
-        return false;
+        return LiveOpenResult::NoConnection;
     }
 
     const std::string path = Format("cgi-bin/realmonitor.cgi?action=getStream&channel=%u&subtype=%d&sessionId=%d",
                                     m_channel, m_isSubStream ? 1 : 0, m_device->GetSessionId());
     LOG_DEBUG("%s", path.c_str());
     if (m_device->GetCommand()->ExecuteCmd(*socket, path, &m_abort) != CommandResult::Ok)
-        return false;
+        return LiveOpenResult::NotStreamed;
 
     m_socket = std::move(socket);
     m_isOpen = true;
-    return true;
+    return LiveOpenResult::Opened;
 }
 
 bool CLiveConnection::Receive()
@@ -80,7 +80,7 @@ std::optional<Packet> CLiveConnection::NextPacket() noexcept
     }
 }
 
-bool CLiveConnection::ReportEnd() const noexcept
+void CLiveConnection::ReportEnd() const noexcept
 {
     const auto& [part, header] = m_reader.Unfinished();
     const bool isAudio = header.type == FrameStreamType::Audio;
@@ -92,7 +92,6 @@ bool CLiveConnection::ReportEnd() const noexcept
         LOG_WARNING("Read raw audio data error, recv len=%d, expect raw audio len=%d.", kFailedRead,
                     static_cast<int>(header.PayloadLength()));
     }
-    return m_reader.Unfinished().SuggestsConnectionProblem();
 }
 
 }  // namespace tarsk

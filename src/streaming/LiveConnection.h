@@ -8,6 +8,12 @@
 
 namespace tarsk {
 
+enum class LiveOpenResult {
+    Opened,
+    NoConnection,  // or the opening was aborted
+    NotStreamed,   // connected, but the request failed
+};
+
 // One channel's live stream, from the request to the end of its connection. One thread opens it; once it is open,
 // another reads it.
 class CLiveConnection {
@@ -18,7 +24,9 @@ public:
     }
 
     // Connects and asks for the stream. May be tried again.
-    bool Open(uint16_t webPort);
+    LiveOpenResult Open(uint16_t webPort);
+
+    uint32_t Channel() const noexcept { return m_channel; }
 
     // Null until the stream has been asked for.
     CMySocket* Socket() const noexcept { return m_isOpen ? m_socket.get() : nullptr; }
@@ -32,8 +40,8 @@ public:
     // The next whole packet that was received; those that are dropped are logged.
     std::optional<Packet> NextPacket() noexcept;
 
-    // Logs what was lost with the connection. True when that is a reason to doubt the whole session.
-    bool ReportEnd() const noexcept;
+    // Logs what was lost with the connection.
+    void ReportEnd() const noexcept;
 
 private:
     const std::shared_ptr<IiProxyData> m_device;

@@ -56,16 +56,18 @@ HRESULT CoLiveStream::StopStreaming()
 {
     LOG_ENTRY();
     CScopedLock lock(m_init.device->GetDeviceLock());
-    if (--m_startCount == 0)
+    // Hosts stop also after a start that failed; a stop that no start matched changes nothing.
+    if (m_startCount > 0 && --m_startCount == 0)
         Detach();
     return S_OK;
 }
 
+// Changes nothing when it throws.
 void CoLiveStream::Attach()
 {
     auto streamer = GetOrCreateLiveStreamer(m_init);
-    m_isStarted = true;
     streamer->AddSink(this, m_init.channel, m_init.logicalType);
+    m_isStarted = true;
     m_streamer = std::move(streamer);
 
     if (IsAudio()) {
@@ -89,10 +91,11 @@ void CoLiveStream::Detach() noexcept
     std::exchange(m_streamer, nullptr)->RemoveSink(this);
 }
 
+// A host may let go of a stream that it never stopped; the recorder should not go on sending what nobody reads.
 void CoLiveStream::FinalRelease() noexcept
 {
     if (m_streamer)
-        m_streamer->RemoveSink(this);
+        Detach();
 }
 
 ComPtr<_IiLiveStreamerEvents> CoLiveStream::TryHold() noexcept

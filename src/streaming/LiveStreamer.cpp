@@ -31,15 +31,19 @@ public:
     void RemoveSink(_IiLiveStreamerEvents* subscriber) noexcept override { m_subscribers.Remove(subscriber); }
 
     void EnableVideoStream(uint32_t channel, long encoder) noexcept override;
-    void DisableVideoStream(uint32_t channel) noexcept override { Want(channel, Stream::None); }
-    void EnableAudioStream(uint32_t channel) noexcept override { SwitchAudio(channel, true); }
-    void DisableAudioStream(uint32_t channel) noexcept override { SwitchAudio(channel, false); }
+    void DisableVideoStream(uint32_t channel) noexcept override;
+    void EnableAudioStream(uint32_t channel) noexcept override;
+    void DisableAudioStream(uint32_t channel) noexcept override;
 
 private:
     enum class Stream { None, Main, Sub };
 
     struct SocketMapEntry {
-        Stream wanted = Stream::None;       // under m_lock
+        // Under m_lock.
+        int videoStreams = 0;  // enabled, of video and metadata
+        int audioStreams = 0;
+        Stream wanted = Stream::None;
+
         std::atomic<bool> isStale = false;  // the connection is not what is wanted any more
         std::atomic<bool> fEnableAudio = false;
 
@@ -51,8 +55,10 @@ private:
     void FinalRelease() noexcept override;
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
 
-    void Want(uint32_t channel, Stream stream) noexcept;
-    void SwitchAudio(uint32_t channel, bool isOn) noexcept;
+    // These two need m_lock.
+    void Want(SocketMapEntry& entry, Stream stream) noexcept;
+    void LetGo(SocketMapEntry& entry) noexcept;
+    void TraceAudio(uint32_t channel, bool isOn) const noexcept;
     void WakeReader() noexcept;
 
     // On the reader thread.
@@ -64,8 +70,8 @@ private:
     static void Close(SocketMapEntry& entry) noexcept;
 
     // On the threads that open connections.
-    void OpenThread(CLiveConnection& connection, std::chrono::milliseconds pause);
-    bool Open(CLiveConnection& connection);
+    void OpenThread(CLiveConnection& connection, bool isReopen);
+    LiveOpenResult Open(CLiveConnection& connection);
 
     const ProxyConnectorInit m_init;
     LiveSubscribers m_subscribers;
@@ -113,24 +119,77 @@ void CLiveStreamer::OnConnectionStateChanged(ConnectorState state, ConnectorResu
 
 void CLiveStreamer::EnableVideoStream(uint32_t channel, long encoder) noexcept
 {
-    if (HasBit(m_init.device->GetUserRights().liveChannelMask, channel))
-        Want(channel, encoder == kSubStreamEncoder ? Stream::Sub : Stream::Main);
+    if (channel >= kMaxChannels)
+        return;
+    const bool mayWatch = HasBit(m_init.device->GetUserRights().liveChannelMask, channel);
+    CScopedLock lock(m_lock);
+    SocketMapEntry& entry = m_channels[channel];
+    ++entry.videoStreams;
+    if (mayWatch)
+        Want(entry, encoder == kSubStreamEncoder ? Stream::Sub : Stream::Main);
 }
 
-void CLiveStreamer::Want(uint32_t channel, Stream stream) noexcept
+void CLiveStreamer::DisableVideoStream(uint32_t channel) noexcept
 {
-    CScopedLock lock(m_lock);
-    if (channel >= kMaxChannels || std::exchange(m_channels[channel].wanted, stream) == stream)
+    if (channel >= kMaxChannels)
         return;
-    m_channels[channel].isStale = true;
+    CScopedLock lock(m_lock);
+    SocketMapEntry& entry = m_channels[channel];
+    if (entry.videoStreams > 0) {
+        --entry.videoStreams;
+        LetGo(entry);
+    }
+}
+
+void CLiveStreamer::EnableAudioStream(uint32_t channel) noexcept
+{
+    if (channel >= kMaxChannels)
+        return;
+    const bool hasAudio = channel < m_init.device->GetAudioInputCount();
+    {
+        CScopedLock lock(m_lock);
+        ++m_channels[channel].audioStreams;
+        if (hasAudio)
+            m_channels[channel].fEnableAudio = true;
+    }
+    if (hasAudio)
+        TraceAudio(channel, true);
+}
+
+void CLiveStreamer::DisableAudioStream(uint32_t channel) noexcept
+{
+    if (channel >= kMaxChannels)
+        return;
+    const bool hasAudio = channel < m_init.device->GetAudioInputCount();
+    {
+        CScopedLock lock(m_lock);
+        SocketMapEntry& entry = m_channels[channel];
+        if (entry.audioStreams == 0)
+            return;
+        if (--entry.audioStreams == 0)
+            entry.fEnableAudio = false;
+        LetGo(entry);
+    }
+    if (hasAudio)
+        TraceAudio(channel, false);
+}
+
+void CLiveStreamer::Want(SocketMapEntry& entry, Stream stream) noexcept
+{
+    if (std::exchange(entry.wanted, stream) == stream)
+        return;
+    entry.isStale = true;
     WakeReader();
 }
 
-void CLiveStreamer::SwitchAudio(uint32_t channel, bool isOn) noexcept
+void CLiveStreamer::LetGo(SocketMapEntry& entry) noexcept
 {
-    if (channel >= std::min(m_init.device->GetAudioInputCount(), kMaxChannels))
-        return;
-    m_channels[channel].fEnableAudio = isOn;
+    if (entry.videoStreams == 0 && entry.audioStreams == 0)
+        Want(entry, Stream::None);
+}
+
+void CLiveStreamer::TraceAudio(uint32_t channel, bool isOn) const noexcept
+{
     TRACE(2, "[%s] %s: %sAudioStream: chan=%u", m_init.device->Host(), kName, isOn ? "Enable" : "Disable", channel);
 }
 
@@ -169,8 +228,7 @@ void CLiveStreamer::UpdateConnections()
             continue;
 
         const auto connection = std::make_shared<CLiveConnection>(m_init.device, channel, stream == Stream::Sub);
-        const auto pause = entry.hasBroken ? kRetryPause : 0ms;
-        StartThread([this, connection, pause] { OpenThread(*connection, pause); });
+        StartThread([this, connection, isReopen = entry.hasBroken] { OpenThread(*connection, isReopen); });
         entry.connection = connection;
     }
 }
@@ -220,11 +278,8 @@ void CLiveStreamer::RetrieveStreamingData(SocketMapEntry& entry, CLiveDelivery& 
     if (isAlive || entry.isStale)
         return;
 
-    // The channel is opened again by itself, unless the whole session is renewed first.
-    if (connection.ReportEnd()) {
-        TRACE_ERROR("[%s] %s: Error while reading data!", m_init.device->Host(), kName);
-        m_init.connector->HandleConnectionProblem();
-    }
+    // However the recorder ended it, the channel alone is opened again; the others go on.
+    connection.ReportEnd();
     Close(entry);
     entry.hasBroken = true;
     m_hasNews = true;
@@ -239,16 +294,26 @@ void CLiveStreamer::Close(SocketMapEntry& entry) noexcept
     }
 }
 
-void CLiveStreamer::OpenThread(CLiveConnection& connection, std::chrono::milliseconds pause)
+void CLiveStreamer::OpenThread(CLiveConnection& connection, bool isReopen)
 {
-    for (; !connection.AbortEvent().Wait(pause); pause = kRetryPause) {
-        if (com::Guard([&] { return Open(connection) ? S_OK : E_FAIL; }) == S_OK)
+    const CEvent& abort = connection.AbortEvent();
+    for (auto pause = isReopen ? kRetryPause : 0ms; !abort.Wait(pause); pause = kRetryPause) {
+        LiveOpenResult result = LiveOpenResult::NotStreamed;
+        com::Guard([&] { result = Open(connection); });
+        if (result == LiveOpenResult::Opened)
             return WakeReader();
+
+        // A recorder that has ended a stream and then takes no connection may have lost the session too.
+        if (result == LiveOpenResult::NoConnection && std::exchange(isReopen, false) && !abort.Wait(0ms)) {
+            TRACE_ERROR("[%s] %s: Error while reading data!", m_init.device->Host(), kName);
+            LOG_ERROR("%s: Channel %u ended and cannot be reached again.", kName, connection.Channel());
+            m_init.connector->HandleConnectionProblem();
+        }
     }
 }
 
-// The web port is asked for once, and again when it has led nowhere: it may have been only the default.
-bool CLiveStreamer::Open(CLiveConnection& connection)
+// The web port is asked for once, and again when it has led nowhere: it may have been only the fallback.
+LiveOpenResult CLiveStreamer::Open(CLiveConnection& connection)
 {
     const CEvent& abort = connection.AbortEvent();
     uint16_t port = 0;
@@ -256,18 +321,16 @@ bool CLiveStreamer::Open(CLiveConnection& connection)
         CScopedLock lock(m_portLock);
         port = m_webPort ? *m_webPort : GetWebHttpPort(*m_init.device->GetCommand(), &abort);
         if (abort.Wait(0ms))
-            return false;
+            return LiveOpenResult::NoConnection;
         m_webPort = port;
     }
-    if (connection.Open(port))
-        return true;
-
-    if (!abort.Wait(0ms)) {
+    const LiveOpenResult result = connection.Open(port);
+    if (result != LiveOpenResult::Opened && !abort.Wait(0ms)) {
         LOG_ERROR("%s: A live stream could not be opened on port %u.", kName, port);
         CScopedLock lock(m_portLock);
         m_webPort.reset();
     }
-    return false;
+    return result;
 }
 
 }  // namespace

@@ -102,9 +102,10 @@ void CReplayStream::CountStart(bool isExport)
     ++m_attachCount;
 }
 
+// A stop that no start matched changes nothing.
 void CReplayStream::CountStop() noexcept
 {
-    if (--m_attachCount == 0)
+    if (m_attachCount > 0 && --m_attachCount == 0)
         Detach();
 }
 

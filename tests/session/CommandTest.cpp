@@ -204,14 +204,25 @@ TEST_F(CommandTest, PingReachesOnlyADottedAddressThatAnswers)
     EXPECT_FALSE(MakeCommand(kSilentUrl)->Ping(kBrief));
 }
 
-TEST_F(CommandTest, WebPortIs80WithoutAUsableAnswer)
+// The streams carry the credentials: without an answer they go where the user or the recorder pointed, never to 80
+// behind a forwarded port.
+TEST_F(CommandTest, WebPortFallsBackOnlyToAPortThatWasNamed)
 {
     EXPECT_EQ(GetWebHttpPort(*MakeCommand(m_recorder.Url()), nullptr), m_recorder.WebPort());
-    for (const char* body : {"Error\r\n", "table.Web.Port=\r\n", "table.Web.Port=65617\r\n", "table.Web.Port=-1\r\n",
-                             "table.Web.Port=808"}) {
+    EXPECT_EQ(GetWebHttpPort(*MakeCommand("https://127.0.0.1:1"), nullptr), 80) << "the URL's port speaks TLS";
+
+    const auto webPortAfter = [&](const char* body) {
         m_recorder.Inject({.bytes = sim::HttpReply(body)});
-        EXPECT_EQ(GetWebHttpPort(*m_command, nullptr), 80) << body;
-    }
+        return GetWebHttpPort(*m_command, nullptr);
+    };
+    const char* const unusable[] = {"Error\r\n", "table.Web.Port=\r\n", "table.Web.Port=65617\r\n",
+                                    "table.Web.Port=-1\r\n", "table.Web.Port=808"};
+    for (const char* body : unusable)
+        EXPECT_EQ(webPortAfter(body), m_recorder.Port()) << "never told: the URL's port; " << body;
+    EXPECT_EQ(webPortAfter("table.Web.Port=8080\r\n"), 8080);
+    for (const char* body : unusable)
+        EXPECT_EQ(webPortAfter(body), 8080) << "the port told last; " << body;
+    EXPECT_EQ(GetWebHttpPort(*MakeCommand("http://127.0.0.1:1"), nullptr), 1) << "the recorder is down";
 }
 
 }  // namespace

@@ -70,10 +70,18 @@ TEST_F(LiveDataStream, FollowsTheConnectionAndIsDisconnectedOnlyAtItsEnd)
     EventLog events(audio, __uuidof(_IDataStreamEvents));
     EXPECT_EQ(Get(audio, &IDataStream2::get_ConnectionState), creInitialized);
 
-    // A stream that breaks inside a frame has the whole session renewed.
-    m_recorder.Inject({.match = "realmonitor", .action = sim::Action::Close, .after = 300});
+    // A recorder that ends a stream and then takes no connection has the session renewed at once, before the
+    // keep-alives could tell.
+    const auto script = m_recorder.TakeOver("realmonitor");
+    script->Send(sim::HttpReply());
     ASSERT_OK(LiveStreamOf(VideoSource(0))->StartStreaming());
+    ASSERT_TRUE(script->WaitForRequest());
+    LogWatcher log;
+    m_recorder.Stop();
+    script->Close();
+    EXPECT_TRUE(log.WaitFor("Channel 0 ended and cannot be reached again."));
     EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionLost);
+    m_recorder.Start();
     EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creInitialized);
     EXPECT_THAT(events.TakeAll(), testing::IsEmpty());
 

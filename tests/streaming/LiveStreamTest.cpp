@@ -7,6 +7,7 @@
 
 #include "host/FrameMetadata.h"
 #include "streaming/LiveTest.h"
+#include "support/TrustedAuthority.h"
 
 namespace tarsk::test {
 namespace {
@@ -23,6 +24,12 @@ sim::Time TimeOf(int number)
 std::string Frame(int channel, int number)
 {
     return sim::VideoPacket(sim::FrameAt(channel, TimeOf(number)));
+}
+
+std::string Sound(int channel, int number)
+{
+    const sim::Time time = TimeOf(number);
+    return sim::AudioPacket(channel, time, sim::SoundAt(time));
 }
 
 int NumberOf(const ComPtr<IStreamItem>& item)
@@ -153,8 +160,51 @@ TEST_F(LiveStream, CountsStartsAndChangesTheEncoderWithANewConnection)
     EXPECT_TRUE(main->WaitUntilClosed());
 
     ASSERT_OK(video->StopStreaming());
+    sub->Send(Frame(0, 26));
+    EXPECT_EQ(metadata.TakeNumber(), 25);
+    EXPECT_EQ(metadata.TakeNumber(), 26);
+    ASSERT_OK(metadata->StopStreaming());
     EXPECT_TRUE(sub->WaitUntilClosed());
     EXPECT_EQ(m_recorder.Requests("name=Web").size(), 1);
+}
+
+// The connection of a channel carries its video, metadata and audio, and lasts while any of them is started.
+TEST_F(LiveStream, AChannelStaysOpenUntilItsLastStreamStops)
+{
+    const auto script = Script(0);
+    Viewer video(VideoSource(0)), metadata(VideoSource(0), kLiveMetadata), audio(AudioSource(0));
+    script->Send(Frame(0, 0) + Sound(0, 0));
+    EXPECT_EQ(video.TakeNumber(), 0);
+    EXPECT_EQ(metadata.TakeNumber(), 0);
+    EXPECT_EQ(audio.TakeNumber(), 0);
+
+    ASSERT_OK(metadata->StopStreaming());
+    script->Send(Frame(0, 1) + Sound(0, 1));
+    EXPECT_EQ(video.TakeNumber(), 1);
+    EXPECT_EQ(audio.TakeNumber(), 1);
+
+    ASSERT_OK(video->StopStreaming());
+    script->Send(Frame(0, 2) + Sound(0, 2));
+    EXPECT_EQ(audio.TakeNumber(), 2);
+    EXPECT_EQ(video.Waiting() + metadata.Waiting(), 0);
+
+    ASSERT_OK(audio->StopStreaming());
+    EXPECT_TRUE(script->WaitUntilClosed());
+    EXPECT_EQ(m_recorder.Requests("realmonitor").size(), 1);
+}
+
+// Hosts stop a stream after a start that failed, too.
+TEST_F(LiveStream, AStopWithoutAStartChangesNothing)
+{
+    const auto script = Script(0, Frame(0, 0));
+    const auto stream = LiveStreamOf(VideoSource(0));
+    ASSERT_OK(stream->StopStreaming());
+    ASSERT_OK(stream->StopStreaming());
+
+    Viewer video(VideoSource(0));
+    EXPECT_EQ(video.TakeNumber(), 0);
+    ASSERT_OK(video->StopStreaming());
+    EXPECT_TRUE(script->WaitUntilClosed());
 }
 
 TEST_F(LiveStream, DamageCostsTheFramesUpToTheNextKeyFrameAndIsLogged)
@@ -238,6 +288,25 @@ TEST_F(LiveStream, DeliversWhatCameBeforeABreakAndComesBackWhereverItWas)
     }
 }
 
+TEST_F(LiveStream, AStreamThatBreaksInsideAFrameIsOpenedAgainAloneInTheSameSession)
+{
+    const auto broken = Script(0, Frame(0, 0));
+    const auto steady = Script(1, Frame(1, 0));
+    Viewer first(VideoSource(0)), second(VideoSource(1));
+    ASSERT_EQ(first.TakeNumber(), 0);
+    ASSERT_EQ(second.TakeNumber(), 0);
+    const size_t logins = m_recorder.Requests("RPC2_Login").size();
+
+    const auto reopened = Script(0, Frame(0, 25));
+    broken->Send(Frame(0, 1).substr(0, 100));
+    broken->Close();
+    EXPECT_EQ(first.TakeNumber(), 25);
+    steady->Send(Frame(1, 1));
+    EXPECT_EQ(second.TakeNumber(), 1);
+    EXPECT_EQ(m_recorder.Requests("RPC2_Login").size(), logins);
+    EXPECT_EQ(m_recorder.Requests("realmonitor").size(), 3);
+}
+
 TEST_F(LiveStream, ComesBackAfterTheRecorderHasRestarted)
 {
     Viewer video(VideoSource(0));
@@ -259,6 +328,31 @@ TEST_F(LiveStream, AsksAgainForAWebPortThatLedNowhere)
     m_recorder.Inject({.match = "name=Web", .bytes = sim::HttpReply("table.Web.Port=1\r\n")});
     Script(0, Frame(0, 0));
     EXPECT_EQ(Viewer(VideoSource(0)).TakeNumber(), 0);
+}
+
+// Streams carry the credentials. Without the recorder's word they go to the port that it told before, or to the
+// URL's, never to 80 behind a forwarded port; only HTTPS, whose URL names a port for TLS, falls back to 80.
+TEST_F(LiveStream, WithoutAWebPortStreamsGoOnlyWhereTheRecorderOrTheUserPointed)
+{
+    const sim::Fault unusable{.match = "name=Web", .bytes = sim::HttpReply("Error"), .times = sim::kAlways};
+    m_recorder.Inject(unusable);
+    Script(0, Frame(0, 0));
+    EXPECT_EQ(Viewer(VideoSource(0)).TakeNumber(), 0);
+
+    sim::Recorder secure({.https = true});
+    const TrustedAuthority trust(secure);
+    const auto proxy = Connect(secure.Url());
+    const auto source =
+        SourceOf(Get(Items(Get(proxy, &IDeviceProxy::get_VideoInputs)).at(0), &IVideoInput::get_Stream));
+    {
+        Viewer learning(source);
+        learning.Take();
+        ASSERT_OK(learning->StopStreaming());
+    }
+    secure.Inject(unusable);
+    Viewer video(source);
+    video.Take();
+    EXPECT_GE(secure.Requests("name=Web").size(), 2);
 }
 
 TEST_F(LiveStream, AFrameThatTheHostCannotTakeIsLoggedAndTheStreamGoesOn)

@@ -396,6 +396,26 @@ TEST_F(Replay, KeepsARateFromBeforeTheModeAndCountsStartsThatTookEffect)
     EXPECT_THAT(Pull(*video).items, IsEmpty());
 }
 
+// Hosts stop a stream after a start that failed, too. A started VCD stream holds its channel as the others do.
+TEST_F(Replay, AStopWithoutAStartChangesNothing)
+{
+    const auto vcd = ReplayStreamOf(VideoSource(0), kReplayVcd);
+    ASSERT_OK(vcd->StopStreaming());
+    ASSERT_OK(vcd->StartStreaming());
+    Player video(Video(0));
+    video.MoveTo(0);
+    EXPECT_EQ(video.Take().Number(), 0);
+    ASSERT_OK(video->StopStreaming());
+    StartReplay(*video);
+    video.MoveTo(750);
+    EXPECT_EQ(video.Take().Number(), 750);
+    ASSERT_OK(video->StopStreaming());
+    EXPECT_EQ(m_recorder.Requests("action=getStream").size(), 1) << "the second start found its channel open";
+
+    ASSERT_OK(vcd->StopStreaming());
+    EXPECT_TRUE(m_recorder.WaitUntilClosed("playBack"));
+}
+
 TEST_F(Replay, ASessionKeepsItsStreamsAndOnlyAudioAndMetadataLackACollectionUntilStarted)
 {
     const auto session = Session(0);
