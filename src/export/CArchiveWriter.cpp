@@ -61,8 +61,7 @@ HRESULT CArchiveWriter::StartSizeEstimation()
 {
     if (Begin(awsEstimating, &CArchiveWriter::Estimate))
         return S_OK;
-    TRACE_ERROR(kBusyText);
-    LOG_ERROR(kBusyText);
+    LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, kBusyText);
     return E_FAIL;
 }
 
@@ -72,8 +71,7 @@ HRESULT CArchiveWriter::StartRecording()
         return E_ACCESSDENIED;
     if (Begin(awsRecording, &CArchiveWriter::Record))
         return S_OK;
-    TRACE_ERROR(kBusyText);
-    LOG_ERROR(kBusyText);
+    LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, kBusyText);
     return E_FAIL;
 }
 

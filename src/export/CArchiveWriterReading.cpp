@@ -86,8 +86,8 @@ void CArchiveWriter::RetrieveStreamingData(StreamSlot& slot)
 
     LOG_WARNING("closesocket Errorcode=%d.", WSAGetLastError());
     if (slot.reader.Unfinished().part == PacketPart::Header) {
-        TRACE(3, "[%s] Packet header: Read error! recv=%d", m_device->Host(), SOCKET_ERROR);
-        LOG_ERROR("Packet header: Read error! recv=%d", SOCKET_ERROR);
+        LOG_AND_TRACE(LogLevel::Error, TraceAt(3), m_device->Host(), "Packet header: Read error! recv=%d",
+                      SOCKET_ERROR);
     }
 
     // Closing between two packets is how a recorder says that it has no more.

@@ -14,8 +14,23 @@ void WriteLog(LogLevel level, const LogSite& where, const char* format, ...) noe
 // Whether the host's trace level admits a message of this level.
 bool IsTraced(unsigned level) noexcept;
 
-// Hands a message to the trace channel, which only a debugger sees. `category` may be null.
-void WriteTrace(const char* category, const LogSite& where, const char* format, ...) noexcept TARSK_PRINTF(3);
+// Hands a message to the trace channel, which only a debugger sees. `category` may be null; so may `host`, which
+// otherwise begins the message as "[host] ", as a recorder's trace lines do.
+void WriteTrace(const char* category, const char* host, const LogSite& where, const char* format, ...) noexcept
+    TARSK_PRINTF(4);
+
+// A trace line's category and level, as TRACE(level, …) and TRACE_ERROR(…) give them.
+struct TraceKind {
+    const char* category;
+    unsigned level;
+};
+
+constexpr TraceKind TraceAt(unsigned level) noexcept
+{
+    return {nullptr, level};
+}
+
+inline constexpr TraceKind kTraceError{"Error", 1};
 
 }  // namespace tarsk
 
@@ -28,7 +43,12 @@ void WriteTrace(const char* category, const LogSite& where, const char* format, 
 // A line without a message: its header shows that the method ran.
 #define LOG_ENTRY() LOG_OPERATE("%s", "")
 
-#define TARSK_TRACE(category, level, ...)                                                                              \
-    (::tarsk::IsTraced(level) ? ::tarsk::WriteTrace(category, TARSK_LOG_SITE, __VA_ARGS__) : void())
-#define TRACE(level, ...) TARSK_TRACE(nullptr, level, __VA_ARGS__)
-#define TRACE_ERROR(...) TARSK_TRACE("Error", 1, __VA_ARGS__)
+#define TARSK_TRACE(kind, host, ...)                                                                                   \
+    (::tarsk::IsTraced((kind).level) ? ::tarsk::WriteTrace((kind).category, host, TARSK_LOG_SITE, __VA_ARGS__) : void())
+#define TRACE(level, ...) TARSK_TRACE(::tarsk::TraceAt(level), nullptr, __VA_ARGS__)
+#define TRACE_ERROR(...) TARSK_TRACE(::tarsk::kTraceError, nullptr, __VA_ARGS__)
+
+// One line on both channels: to the log at `logLevel`, and to the trace as `traceKind`, where it begins with
+// "[host] " unless `host` is null (for a line without a recorder, or one whose text names it already).
+#define LOG_AND_TRACE(logLevel, traceKind, host, ...)                                                                  \
+    (TARSK_LOG(logLevel, __VA_ARGS__), TARSK_TRACE(traceKind, host, __VA_ARGS__))

@@ -1,5 +1,6 @@
 #include "foundation/TraceChannel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -49,16 +50,20 @@ bool IsTraced(unsigned level) noexcept
     return channel && channel->Admits(level);
 }
 
-void WriteTrace(const char* category, const LogSite& where, const char* format, ...) noexcept
+void WriteTrace(const char* category, const char* host, const LogSite& where, const char* format, ...) noexcept
 {
     if (!IsDebuggerPresent())
         return;
     const DWORD lastError = GetLastError();
 
     std::array<char, kMaxMessageSize> message{};
+    const size_t prefix =
+        host ? std::min<size_t>(std::max(std::snprintf(message.data(), message.size(), "[%s] ", host), 0),
+                                message.size() - 1)
+             : 0;
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(message.data(), message.size(), format, arguments);
+    std::vsnprintf(&message[prefix], message.size() - prefix, format, arguments);
     va_end(arguments);
     message[MaskSecrets({message.data(), std::string_view(message.data()).size()})] = '\0';
 

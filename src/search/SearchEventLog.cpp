@@ -140,13 +140,12 @@ bool CoSearchEventLog::WaitForNextPass(const CSearchRun& run, DATE deviceUtc) co
     if (run.IsTerminated())
         return false;
     if (run.Query().endUtc <= deviceUtc) {
-        TRACE(2, "[%s] %s search: Completed successfully", Device().Host(), m_name);
-        LOG_DEBUG("%s search: Completed successfully", m_name);
+        LOG_AND_TRACE(LogLevel::Debug, TraceAt(2), Device().Host(), "%s search: Completed successfully", m_name);
         return false;
     }
     const auto pause = static_cast<unsigned long>(kPauseBetweenPasses.count());
-    TRACE(3, "[%s] %s search: Waiting for next iteration; sleep=%lu seconds...", Device().Host(), m_name, pause);
-    LOG_DEBUG("%s search: Waiting for next iteration; sleep=%lu seconds...", m_name, pause);
+    LOG_AND_TRACE(LogLevel::Debug, TraceAt(3), Device().Host(),
+                  "%s search: Waiting for next iteration; sleep=%lu seconds...", m_name, pause);
     return !run.TerminatedEvent().Wait(kPauseBetweenPasses);
 }
 
@@ -154,8 +153,7 @@ void CoSearchEventLog::FireEventLogItem(const EventLogItem& item)
 {
     const std::string text = Format("%s search: logtime=%lf, type=%d, param1=%ld, param2=%ld, endflag=%s", m_name,
                                     item.time, item.type, item.param1, item.param2, item.isEnd ? "TRUE" : "FALSE");
-    TRACE(3, "[%s] %s", Device().Host(), text.c_str());
-    LOG_DEBUG("%s", text.c_str());
+    LOG_AND_TRACE(LogLevel::Debug, TraceAt(3), Device().Host(), "%s", text.c_str());
     Notify(&_IiSearchEventLogEvents::OnEventLogItem, item);
 }
 

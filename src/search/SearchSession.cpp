@@ -3,10 +3,6 @@
 #include "foundation/HostObjects.h"
 #include "search/EventRecords.h"
 
-// The outcome of a run goes to both diagnostic channels.
-#define LOG_OUTCOME(traceLevel, text)                                                                                  \
-    (TRACE(traceLevel, "[%s] %s search: " text, Device().Host(), m_name), LOG_DEBUG("%s search: " text, m_name))
-
 namespace tarsk {
 namespace {
 
@@ -155,17 +151,19 @@ bool CSearchSession::ReportOutcome(const CSearchRun& run) const
     // Read first: once it is set, the run's thread has nothing to add to the other flags.
     const bool isCompleted = run.IsCompleted();
     if (run.HasFailed()) {
-        TRACE_ERROR("[%s] %s search: Failed due to a communication or protocol error with the DVR.", Device().Host(),
-                    m_name);
-        LOG_ERROR("%s search: Failed due to a communication or protocol error with the DVR.", m_name);
+        LOG_AND_TRACE(LogLevel::Error, kTraceError, Device().Host(),
+                      "%s search: Failed due to a communication or protocol error with the DVR.", m_name);
     } else if (run.IsTerminated()) {
-        LOG_OUTCOME(2, "Terminated by the user, or aborted due to a timeout.");
+        LOG_AND_TRACE(LogLevel::Debug, TraceAt(2), Device().Host(),
+                      "%s search: Terminated by the user, or aborted due to a timeout.", m_name);
     } else if (!isCompleted) {
-        LOG_OUTCOME(3, "Not marked completed by the search scheduler.");
+        LOG_AND_TRACE(LogLevel::Debug, TraceAt(3), Device().Host(),
+                      "%s search: Not marked completed by the search scheduler.", m_name);
     } else if (run.IsSkipped() || !m_init.connector->IsConnected()) {
-        LOG_OUTCOME(3, "Ignored because there is no connection with the DVR.");
+        LOG_AND_TRACE(LogLevel::Debug, TraceAt(3), Device().Host(),
+                      "%s search: Ignored because there is no connection with the DVR.", m_name);
     } else {
-        LOG_OUTCOME(2, "Completed successfully.");
+        LOG_AND_TRACE(LogLevel::Debug, TraceAt(2), Device().Host(), "%s search: Completed successfully.", m_name);
         return true;
     }
     return false;
@@ -224,9 +222,8 @@ SearchQuery CSearchSession::MakeQuery()
 std::chrono::milliseconds CSearchSession::ToTimeLimit(long timeout) const
 {
     if (timeout < 0) {
-        TRACE_ERROR("[%s] Could not create timer for the Search scheduler. Ignoring timeout=%lu ms.", Device().Host(),
-                    timeout);
-        LOG_ERROR("Could not create timer for the Search scheduler. Ignoring timeout=%lu ms.", timeout);
+        LOG_AND_TRACE(LogLevel::Error, kTraceError, Device().Host(),
+                      "Could not create timer for the Search scheduler. Ignoring timeout=%lu ms.", timeout);
     }
     return timeout <= 0 || timeout == kUnlimitedTimeout ? kForever : std::chrono::milliseconds(timeout);
 }

@@ -111,10 +111,9 @@ bool CoSearchTimeline::DoRound(const std::shared_ptr<CSearchRun>& run)
         return false;
 
     const auto seconds = static_cast<unsigned long>(kPauseBetweenRounds.count());
-    TRACE(3, "[%s] %s search: New Timeline object fired, waiting for next iteration; sleep=%lu seconds...",
-          Device().Host(), m_name, seconds);
-    LOG_DEBUG("%s search: New Timeline object fired, waiting for next iteration; sleep=%lu seconds...", m_name,
-              seconds);
+    LOG_AND_TRACE(LogLevel::Debug, TraceAt(3), Device().Host(),
+                  "%s search: New Timeline object fired, waiting for next iteration; sleep=%lu seconds...", m_name,
+                  seconds);
     run->TerminatedEvent().Wait(kPauseBetweenRounds);
     return end == ReplyEnd::Finished;
 }

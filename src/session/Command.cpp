@@ -13,9 +13,6 @@
 #include "foundation/Log.h"
 #include "session/HttpReply.h"
 
-// A failure goes to the log and to the trace channel.
-#define REPORT(log, ...) (log(__VA_ARGS__), TRACE_ERROR(__VA_ARGS__))
-
 namespace tarsk {
 namespace {
 
@@ -60,7 +57,7 @@ SocketResult ReceiveMore(CMySocket& socket, const Patience& patience)
 {
     if (!patience.end.HasPassed())
         return socket.SocketRecv(patience.silence, patience.abort);
-    REPORT(LOG_WARNING, "The reply does not end, and is given up.");
+    LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "The reply does not end, and is given up.");
     return SocketResult::Aborted;
 }
 
@@ -131,7 +128,8 @@ bool CCommand::Ping(milliseconds timeout)
     const UniqueHandle<HANDLE, IcmpCloseHandle> icmp(IcmpCreateFile());
     if (!icmp) {
         const DWORD error = GetLastError();
-        REPORT(LOG_ERROR, "[%s] Ping: IcmpCreateFile() failed! Error code=%lu.", Host(), error);
+        LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, "[%s] Ping: IcmpCreateFile() failed! Error code=%lu.",
+                      Host(), error);
         return false;
     }
 
@@ -153,7 +151,7 @@ bool CCommand::Ping(milliseconds timeout)
         }
         error = replies > 0 ? reply.echo.Status : GetLastError();
     }
-    REPORT(LOG_ERROR, "[%s] Ping failed! Error code=%lu.", Host(), error);
+    LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, "[%s] Ping failed! Error code=%lu.", Host(), error);
     return false;
 }
 
@@ -163,7 +161,8 @@ OpenRequest CCommand::ExecuteRequest(const CgiRequest& request)
     const SocketOptions options = MakeOptions(request.webPort, request.timeout.value_or(m_defaultTimeout));
     OpenRequest open = Open(options, FormatGet(request), request.abort);
     if (open.result == CommandResult::ConnectTimedOut) {
-        REPORT(LOG_WARNING, "[%s] Command: DVR cmd='%s' has timed out!", Host(), request.path.c_str());
+        LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "[%s] Command: DVR cmd='%s' has timed out!", Host(),
+                      request.path.c_str());
         Notify(&_IiCommandEvents::OnCommandExecutionTimedOut, request.path);
     }
     return open;
@@ -195,7 +194,7 @@ OpenRequest CCommand::ExecutePostRequest(const std::string& path, const std::str
 CommandResult CCommand::ExecuteCmd(CMySocket& socket, const std::string& path, const CEvent* abort)
 {
     if (!ResolveHost(m_url.host)) {
-        REPORT(LOG_ERROR, "Looking up host='%s' failed!", Host());
+        LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, "Looking up host='%s' failed!", Host());
         return CommandResult::NotSent;
     }
     const SocketResult writable = socket.WaitWritable(m_defaultTimeout, abort);
@@ -224,7 +223,8 @@ CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
     if (end == SocketResult::Aborted)
         return {CommandResult::Unreadable};
     if (end == SocketResult::Failed || end == SocketResult::TimedOut)
-        REPORT(LOG_WARNING, "recv function return=%d. Error code=%d.", RecvResult(end), error);
+        LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "recv function return=%d. Error code=%d.",
+                      RecvResult(end), error);
 
     const size_t size = socket.Received().size();
     return {CommandResult::Ok, TakeText(socket, size),
@@ -248,7 +248,8 @@ CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* ab
     if (result == SocketResult::Aborted)
         return {CommandResult::Unreadable};
     if (result != SocketResult::Closed)
-        REPORT(LOG_WARNING, "recv function return=%d. Error code=%d.", RecvResult(result), error);
+        LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "recv function return=%d. Error code=%d.",
+                      RecvResult(result), error);
 
     // A recorder may keep the connection after a refusal, but silence is none.
     const size_t size = socket.Received().size();
@@ -263,7 +264,8 @@ CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abo
     if (end == SocketResult::Aborted)
         return {CommandResult::Unreadable};
     if (end != SocketResult::Ok)
-        REPORT(LOG_WARNING, "Recv failed. Ret code=%d.Error code=%d.", RecvResult(end), error);
+        LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "Recv failed. Ret code=%d.Error code=%d.",
+                      RecvResult(end), error);
 
     const size_t size = socket.Received().size();
     const std::optional<ReplyHeader> header = ParseReplyHeader(socket.ReceivedText());
@@ -283,12 +285,12 @@ std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const Patienc
             return header;
         }
         if (text.size() == kMaxReplyHeaderSize) {
-            REPORT(LOG_ERROR, "No end of HTTP response header found!");
+            LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, "No end of HTTP response header found!");
             return std::nullopt;
         }
         if (const SocketResult result = ReceiveMore(socket, patience); result != SocketResult::Ok) {
             if (const int error = WSAGetLastError(); result != SocketResult::Aborted)
-                REPORT(LOG_WARNING, "Read http header error. Error code=%d.", error);
+                LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "Read http header error. Error code=%d.", error);
             return std::nullopt;
         }
     }

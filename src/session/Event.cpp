@@ -27,13 +27,10 @@ CoEvent::CoEvent(EventInit init) : m_event(std::move(init))
 {
     const std::string text = Format("type=%d state=%ld value=%ld alarm=%d description='%s'", m_event.type,
                                     m_event.state, m_event.value, m_event.isAlarm, m_event.description.c_str());
-    if (m_event.isAlarm) {
-        TRACE_ERROR("[%s] Alarm Event: %s", m_event.device->Host(), text.c_str());
-        LOG_OPERATE("Alarm Event: %s", text.c_str());
-    } else {
-        TRACE(1, "[%s] Event: %s", m_event.device->Host(), text.c_str());
-        LOG_OPERATE("Event: %s", text.c_str());
-    }
+    if (m_event.isAlarm)
+        LOG_AND_TRACE(LogLevel::Operate, kTraceError, m_event.device->Host(), "Alarm Event: %s", text.c_str());
+    else
+        LOG_AND_TRACE(LogLevel::Operate, TraceAt(1), m_event.device->Host(), "Event: %s", text.c_str());
 }
 
 HRESULT CoEvent::get_Type(EventTypeEnum* type) noexcept

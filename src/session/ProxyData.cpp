@@ -269,10 +269,8 @@ void CProxyData::LogData() const
     lines.push_back(rule);
 
     const std::string prefix = m_state >= ProxyDataState::GotConnectionUpdate ? Format("[%s] ", Host()) : "";
-    for (const std::string& line : lines) {
-        TRACE(2, "%s%s", prefix.c_str(), line.c_str());
-        LOG_DEBUG("%s%s", prefix.c_str(), line.c_str());
-    }
+    for (const std::string& line : lines)
+        LOG_AND_TRACE(LogLevel::Debug, TraceAt(2), nullptr, "%s%s", prefix.c_str(), line.c_str());
 }
 
 }  // namespace

@@ -66,8 +66,7 @@ bool CReplayCommands::SendControl(std::string path, const char* name)
     const CgiRequest request{.path = std::move(path), .webPort = m_webPort, .abort = &m_abort};
     if (m_init.device->GetCommand()->ExecuteAndRead(request).result == CommandResult::Ok)
         return true;
-    TRACE_ERROR("[%s] %s() failed", m_init.device->Host(), name);
-    LOG_ERROR("%s() failed", name);
+    LOG_AND_TRACE(LogLevel::Error, kTraceError, m_init.device->Host(), "%s() failed", name);
     return false;
 }
 

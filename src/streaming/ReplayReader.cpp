@@ -66,8 +66,8 @@ void CReplayReader::OnReadFailed()
 {
     m_owner.OnChannelLost(m_hasBroughtAnything);
     if (m_packets.Unfinished().SuggestsConnectionProblem()) {
-        TRACE_ERROR("[%s] %s: Error while reading data!", m_init.device->Host(), kReplayStreamerName);
-        LOG_ERROR("%s: Error while reading data!", kReplayStreamerName);
+        LOG_AND_TRACE(LogLevel::Error, kTraceError, m_init.device->Host(), "%s: Error while reading data!",
+                      kReplayStreamerName);
         m_init.connector->HandleConnectionProblem();
     }
     LogUnfinishedReplayPacket(m_packets.Unfinished(), m_init.device->Host());

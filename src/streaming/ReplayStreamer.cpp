@@ -181,8 +181,8 @@ void CReplayStreamer::CompleteStreamParameters()
 
     const std::string time = FormatDateTime(m_requests.Snapshot().gotoTime, true);
     LOG_DEBUG("GotoTime=%s.", time.c_str());
-    TRACE(2, "[%s] %s: Got new GOTO parameters time=%s", m_init.device->Host(), kReplayStreamerName, time.c_str());
-    LOG_OPERATE("%s: Got new GOTO parameters time=%s", kReplayStreamerName, time.c_str());
+    LOG_AND_TRACE(LogLevel::Operate, TraceAt(2), m_init.device->Host(), "%s: Got new GOTO parameters time=%s",
+                  kReplayStreamerName, time.c_str());
 }
 
 void CReplayStreamer::SetRequestTime(uint64_t hostTransactionId, DATE time)
@@ -314,8 +314,7 @@ bool CReplayStreamer::ExecutePass()
 {
     const Pass pass = PlanPass();
     if (!CreateVideoSockets(pass.orders, pass.openingId) && !IsRoundOver()) {
-        TRACE_ERROR("[%s] CreateVideoSocket failed!", m_init.device->Host());
-        LOG_ERROR("CreateVideoSocket failed!");
+        LOG_AND_TRACE(LogLevel::Error, kTraceError, m_init.device->Host(), "CreateVideoSocket failed!");
     }
     if (!pass.hasGotoTime)
         return true;
