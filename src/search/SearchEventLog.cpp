@@ -121,7 +121,7 @@ std::optional<Records> CoSearchEventLog::DVRSearchEventLogFind(const CSearchRun&
         // costs only itself.
         SearchReplyReader reader(reply.text);
         const FoundBlock* page = reader.NextBlock();
-        if (!page || !page->isCountReadable || reply.isCutShort || reader.IsCutShort())
+        if (!page || !page->isCountReadable || reply.isCutShort || reader.IsPageCutShort())
             break;
         ParseEventLogInfo(*page, records);
         if (page->count < kEntriesForEachPage)

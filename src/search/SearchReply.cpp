@@ -145,8 +145,20 @@ SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
 
     const size_t lastLineEnd = m_rest.rfind('\n');
     const std::string_view last = lastLineEnd == std::string_view::npos ? m_rest : m_rest.substr(lastLineEnd + 1);
-    const bool isVouchedFor = split.header && split.header->contentLength == m_rest.size();
-    m_isCutShort = !isVouchedFor && MayHaveLostItsEnd(last);
+    m_isVouchedFor = split.header && split.header->contentLength == m_rest.size();
+    m_isCutShort = !m_isVouchedFor && MayHaveLostItsEnd(last);
+}
+
+bool SearchReplyReader::IsPageCutShort() const noexcept
+{
+    if (m_isVouchedFor)
+        return false;
+    if (m_isCutShort || m_block.items.size() < m_block.count)
+        return true;
+    if (m_block.items.empty())
+        return false;
+    const FoundItem& last = m_block.items.back();
+    return !(last.start && last.end) && !(last.recordNumber && last.time && last.logType);
 }
 
 const FoundBlock* SearchReplyReader::NextBlock()

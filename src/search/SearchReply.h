@@ -65,6 +65,11 @@ public:
     // A length in the header that the text has vouches for a last line without its end.
     bool IsCutShort() const noexcept { return m_isCutShort; }
 
+    // The same for a page of files or log entries, which has no closing word, once NextBlock has given it. Without
+    // such a length, a close between two lines is seen only in what is missing: fewer items than the count, or a last
+    // item without the fields that a file or a log entry has.
+    bool IsPageCutShort() const noexcept;
+
 private:
     void ReadItems();
     void ReadField(std::string_view line);
@@ -75,6 +80,7 @@ private:
     size_t m_roomForItems = 0;  // the text cannot hold more, whatever its indexes claim
     bool m_isBegun = false;
     bool m_isGarbled = false;
+    bool m_isVouchedFor = false;
     bool m_isCutShort = false;
     ReplyEnd m_end = ReplyEnd::Broken;
 };

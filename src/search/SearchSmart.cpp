@@ -114,8 +114,12 @@ bool CoSearchSmart::SearchChannel(const Finder& finder, uint32_t channel)
 {
     const CSearchRun& run = *finder.run;
     bool hasSucceeded = true;
-    for (uint32_t level = finder.conditions.level; level > 0 && !run.IsTerminated() && !run.HasFailed(); --level)
+    for (uint32_t level = finder.conditions.level; level > 0 && !run.IsTerminated() && !run.HasFailed(); --level) {
         hasSucceeded = DVRSearchMediaFindFile(finder, channel, level) && DVRSearchMediaFindNextFile(finder, channel);
+        if (!hasSucceeded && level > 1 && !run.IsTerminated())
+            LOG_WARNING("%s search: Level %u of channel %u failed, and the search goes on with the next.", m_name,
+                        level, channel);
+    }
     return hasSucceeded;
 }
 
@@ -140,7 +144,7 @@ bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t ch
         const CommandReply reply = RequestWhole(path, finder.run->TerminatedEvent());
         SearchReplyReader reader(reply.text);
         const FoundBlock* page = reader.NextBlock();
-        if (reply.result != CommandResult::Ok || reply.isCutShort || reader.IsCutShort())
+        if (reply.result != CommandResult::Ok || reply.isCutShort || reader.IsPageCutShort())
             return false;
         // A reply without a count has no more files.
         if (!page)

@@ -17,11 +17,13 @@ struct Reply {
             blocks.push_back(*block);
         end = reader.End();
         isCutShort = reader.IsCutShort();
+        isPageCutShort = reader.IsPageCutShort();
     }
 
     std::vector<FoundBlock> blocks;
     ReplyEnd end;
     bool isCutShort;
+    bool isPageCutShort;
 };
 
 std::string WithHeader(const std::string& body, size_t contentLength)
@@ -95,6 +97,7 @@ TEST(SearchReply, EndsAsItsLastWordsSay)
 TEST(SearchReply, IsCutShortOnlyWhereAValueMayHaveLostItsEnd)
 {
     const std::string entry = "found=1\r\nitems[0].RecNo=12\r\nitems[0].Time=2024-03-01 10:00:00";
+    const std::string file = "items[0].StartTime=2024-03-01 10:00:00\r\nitems[0].EndTime=2024-03-01 10:00:09\r\n";
     const std::pair<std::string, bool> cases[] = {
         {entry, true},
         {WithHeader(entry, entry.size()), false},
@@ -112,6 +115,13 @@ TEST(SearchReply, IsCutShortOnlyWhereAValueMayHaveLostItsEnd)
 
     const Reply whole(WithHeader(entry, entry.size()));
     EXPECT_EQ(whole.blocks.at(0).items.at(0).time, kTenOClock) << "the last line, without its end";
+
+    // A page ends with its items, so without a length it may also have lost whole lines.
+    for (const std::string& page : {"found=2\r\n" + file, std::string("found=1\r\nitems[0].RecNo=12\r\n"), entry}) {
+        EXPECT_TRUE(Reply(page).isPageCutShort) << page;
+        EXPECT_FALSE(Reply(WithHeader(page, page.size())).isPageCutShort) << page;
+    }
+    EXPECT_FALSE(Reply("found=1\r\n" + file).isPageCutShort);
 }
 
 TEST(SearchReply, ConfirmsOnlyA2xxStatusWithALineThatIsOk)
