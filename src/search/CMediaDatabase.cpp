@@ -2,8 +2,8 @@
 
 #include "foundation/Text.h"
 #include "search/IiCMediaDatabase.h"
+#include "search/SearchReply.h"
 #include "session/IiCommand.h"
-#include "session/ReplyText.h"
 
 namespace tarsk {
 namespace {
@@ -80,9 +80,14 @@ bool CMediaDatabase::Execute(const MediaDatabaseOperation& operation) const
 {
     std::string path = Format(operation.kind->pathFormat, FormatUrlDateTime(TimeTToDate(operation.range.start)).c_str(),
                               FormatUrlDateTime(TimeTToDate(operation.range.end)).c_str(), operation.trackId);
-    const CommandReply reply = m_init.device->GetCommand()->ExecuteAndRead(
-        {.path = std::move(path), .timeout = kOperationTimeout, .abort = &m_abort});
-    return reply.result == CommandResult::Ok && IsResponseOk(reply.text);
+    IiCommand& command = *m_init.device->GetCommand();
+    const OpenRequest request =
+        command.ExecuteRequest({.path = std::move(path), .timeout = kOperationTimeout, .abort = &m_abort});
+    if (request.result != CommandResult::Ok)
+        return false;
+    // With its header, for the status: a refusal may well hold the letters "OK" somewhere.
+    const CommandReply reply = command.ReadCompleteResponse(*request.socket, &m_abort);
+    return reply.result == CommandResult::Ok && !reply.isCutShort && IsConfirmed(reply.text);
 }
 
 }  // namespace

@@ -1,17 +1,6 @@
 #include "search/FileSearch.h"
 
 namespace tarsk {
-namespace {
-
-CommandReply ReadLongReply(IiCommand& command, const std::string& path, const CEvent& abort)
-{
-    const OpenRequest request = command.ExecuteRequest({.path = path, .abort = &abort});
-    if (request.result != CommandResult::Ok)
-        return {request.result};
-    return command.ReadCompleteResponse(*request.socket, &abort);
-}
-
-}  // namespace
 
 std::string CFileSearch::FindFilePath(uint32_t channelMask, TimeTRange window) const
 {
@@ -22,7 +11,7 @@ std::string CFileSearch::FindFilePath(uint32_t channelMask, TimeTRange window) c
 ReplyEnd CFileSearch::DVRFastFileSearch(CSearchRun& run, const std::string& path,
                                         const std::function<void(const FoundBlock&)>& onBlock) const
 {
-    const CommandReply reply = ReadLongReply(*Device().GetCommand(), path, run.TerminatedEvent());
+    const CommandReply reply = RequestWhole(path, run.TerminatedEvent());
     SearchReplyReader reader(reply.text);
     while (const FoundBlock* block = reader.NextBlock()) {
         if (run.IsTerminated())
@@ -30,7 +19,8 @@ ReplyEnd CFileSearch::DVRFastFileSearch(CSearchRun& run, const std::string& path
         onBlock(*block);
     }
 
-    const ReplyEnd end = reply.result == CommandResult::Ok && !reply.isCutShort ? reader.End() : ReplyEnd::Broken;
+    const bool isWhole = reply.result == CommandResult::Ok && !reply.isCutShort && !reader.IsCutShort();
+    const ReplyEnd end = isWhole ? reader.End() : ReplyEnd::Broken;
     if (end == ReplyEnd::Broken)
         run.Fail();
     return end;

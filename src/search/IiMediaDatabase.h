@@ -2,6 +2,7 @@
 
 #include "search/IiSearchDataSizeWorker.h"
 #include "search/IiSearchEventLogWorker.h"
+#include "search/SearchLimits.h"
 #include "session/IiConnector.h"
 
 namespace tarsk {
@@ -13,6 +14,10 @@ struct IiMediaDatabase : com::Internal {
 
     // `type` is steEventLog or steContinuousEventLog.
     virtual ComPtr<IiSearchEventLogWorker> CreateEventLogSearch(SearchTypeEnum type) = 0;
+
+    // For the searches that are created from now on.
+    virtual SearchLimits GetSearchLimits() const = 0;
+    virtual void SetSearchLimits(const SearchLimits& limits) = 0;
 };
 
 // The object is also the host's IMediaDatabase, and fires its events on the calling thread.

@@ -73,6 +73,8 @@ public:
 
     ComPtr<IiSearchDataSizeWorker> CreateDataSizeSearch() override;
     ComPtr<IiSearchEventLogWorker> CreateEventLogSearch(SearchTypeEnum type) override;
+    SearchLimits GetSearchLimits() const override;
+    void SetSearchLimits(const SearchLimits& limits) override;
 
 private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoMediaDatabase; }
@@ -93,6 +95,7 @@ private:
 
     CCriticalSection m_schedulerLock;
     std::shared_ptr<IiSearchScheduler> m_scheduler;  // null until the first search
+    SearchLimits m_limits;
 };
 
 CoMediaDatabase::CoMediaDatabase(const ProxyConnectorInit& init)
@@ -143,7 +146,19 @@ SearchInit CoMediaDatabase::PrepareSearch(SearchTypeEnum type, const char* name)
     CScopedLock lock(m_schedulerLock);
     if (!m_scheduler)
         m_scheduler = CreateSearchScheduler(m_init.connector);
-    return {m_init, m_scheduler, type};
+    return {m_init, m_scheduler, type, m_limits};
+}
+
+SearchLimits CoMediaDatabase::GetSearchLimits() const
+{
+    CScopedLock lock(m_schedulerLock);
+    return m_limits;
+}
+
+void CoMediaDatabase::SetSearchLimits(const SearchLimits& limits)
+{
+    CScopedLock lock(m_schedulerLock);
+    m_limits = limits;
 }
 
 HRESULT CoMediaDatabase::GetMediaSession(long trackId, IPlaybackController* controller, IMediaSession** session)

@@ -17,25 +17,34 @@ void CReportingSearch::DoComplete(const std::shared_ptr<CSearchRun>& run) noexce
 {
     CScopedLock lock(m_sessionLock);
     CSearchSession::DoComplete(run);
-    com::Guard([&] { m_events.Push({run, SearchEvent::Progress, kDone}); });
+    com::Guard([&] { m_events.PushLast({run, SearchEvent::Progress, kDone}); });
 }
 
 void CReportingSearch::PostProgress(const std::shared_ptr<CSearchRun>& run, long percent)
 {
     if (percent < kDone)
-        m_events.Push({run, SearchEvent::Progress, percent});
+        Queue(run, {run, SearchEvent::Progress, percent});
 }
 
-void CReportingSearch::PostResult(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result)
+void CReportingSearch::PostResult(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result,
+                                  size_t bytes)
 {
     if (!run->IsTerminated())
-        PostResultAlways(run, event, std::move(result));
+        PostResultAlways(run, event, std::move(result), bytes);
 }
 
 void CReportingSearch::PostResultAlways(const std::shared_ptr<CSearchRun>& run, SearchEvent event,
-                                        ComPtr<IDispatch> result)
+                                        ComPtr<IDispatch> result, size_t bytes)
 {
-    if (!m_events.Push({.run = run, .id = event, .result = std::move(result)}))
+    Queue(run, {.run = run, .id = event, .result = std::move(result), .bytes = bytes});
+}
+
+void CReportingSearch::Queue(const std::shared_ptr<CSearchRun>& run, QueuedEvent event)
+{
+    const PushResult result = m_events.Push(std::move(event));
+    if (result == PushResult::Full && run->LoseEvents())
+        LOG_ERROR("%s search: Failed, for the client thread does not take its events, and no more can wait.", m_name);
+    if (result != PushResult::Queued)
         run->Fail();
 }
 

@@ -25,11 +25,16 @@ protected:
     // Passes over 100 and more.
     void PostProgress(const std::shared_ptr<CSearchRun>& run, long percent);
 
+    // What a result holds in memory, with its host objects, unless the poster knows better.
+    static constexpr size_t kResultBytes = 256;
+
     // Drops the result of a run that is terminated.
-    void PostResult(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result);
+    void PostResult(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result,
+                    size_t bytes = kResultBytes);
 
     // Fails the run when the result cannot reach the client.
-    void PostResultAlways(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result);
+    void PostResultAlways(const std::shared_ptr<CSearchRun>& run, SearchEvent event, ComPtr<IDispatch> result,
+                          size_t bytes = kResultBytes);
 
 private:
     struct QueuedEvent {
@@ -37,8 +42,11 @@ private:
         SearchEvent id;
         long percent = 0;
         ComPtr<IDispatch> result;
+        size_t bytes = 0;  // what the result holds
     };
 
+    // Fails the run when the event cannot reach the client.
+    void Queue(const std::shared_ptr<CSearchRun>& run, QueuedEvent event);
     void HookEvents();
     void FireEvent(const QueuedEvent& event);
 
@@ -53,7 +61,8 @@ private:
     });
 
     CEventQueue<QueuedEvent> m_events{
-        [this](const QueuedEvent& event) { return PostMessage(kMessages[static_cast<size_t>(event.id) - 1]); }};
+        [this](const QueuedEvent& event) { return PostMessage(kMessages[static_cast<size_t>(event.id) - 1]); },
+        m_init.limits.events, [](const QueuedEvent& event) { return sizeof(QueuedEvent) + event.bytes; }};
 };
 
 }  // namespace tarsk

@@ -44,10 +44,14 @@ void CoSearchDataSize::DoSearch(const std::shared_ptr<CSearchRun>& run)
     const std::string path = FindFilePath(query.channelMask, query.window);
     LOG_DEBUG("Start search-Search data size:%s.", path.c_str());
 
+    // A block of a channel that the device lacks would make a track of its own, and add to an export's estimate.
+    const uint32_t channels = AllChannels(Device().GetChannelCount());
     ChannelProgress progress(query.channelMask, 100);
     uint64_t size = 0;
     const ReplyEnd end = DVRFastFileSearch(*run, path, [&](const FoundBlock& block) {
         const std::optional<int32_t> channel = block.Channel();
+        if (channel && !HasBit(channels, *channel))
+            return;
         if (progress.IsNew(channel) && progress.Channel())
             FlushChannelResult(run, *progress.Channel(), std::exchange(size, 0), progress.Percent());
         if (progress.Enter(channel))

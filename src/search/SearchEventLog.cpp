@@ -9,7 +9,6 @@ using Records = std::vector<EventLogRecord>;
 
 constexpr uint32_t kEntriesForEachPage = 100;
 constexpr seconds kPauseBeforeRetry{1};
-constexpr seconds kPauseBetweenPasses{5};
 
 // How far a later pass reaches back, for entries that the recorder writes late.
 constexpr seconds kOverlapOfPasses{30};
@@ -49,7 +48,7 @@ private:
     std::optional<Records> DVRSearchEventLogFind(const CSearchRun& run, int32_t token) const;
 
     void DVRSearchEventLogStop(int32_t token, const CEvent& abort) const;
-    bool WaitForNextPass(const CSearchRun& run, DATE deviceUtc) const;
+    bool WaitForNextPass(const CSearchRun& run, DATE deviceUtc);
     void FireEventLogItem(const EventLogItem& item);
 };
 
@@ -110,21 +109,28 @@ std::optional<Records> CoSearchEventLog::DVRSearchEventLogFind(const CSearchRun&
 {
     const std::string path = Format("cgi-bin/log.cgi?action=doFind&token=%d&count=%u", token, kEntriesForEachPage);
     Records records;
+    uint32_t pages = 0;
     while (!run.IsTerminated()) {
-        const CommandReply reply = Request(path, run.TerminatedEvent());
+        const CommandReply reply = RequestWhole(path, run.TerminatedEvent());
         if (reply.result != CommandResult::Ok) {
             run.TerminatedEvent().Wait(kPauseBeforeRetry);
             continue;
         }
 
-        // The recorder has moved on, so a page that came in part cannot be had again.
+        // The recorder has moved on, so a page that came in part cannot be had again. An entry that it cannot name
+        // costs only itself.
         SearchReplyReader reader(reply.text);
         const FoundBlock* page = reader.NextBlock();
-        if (!page || page->IsCutShort() || reply.isCutShort)
+        if (!page || !page->isCountReadable || reply.isCutShort || reader.IsPageCutShort())
             break;
         ParseEventLogInfo(*page, records);
         if (page->count < kEntriesForEachPage)
             return records;
+        if (++pages == m_init.limits.maxPages) {
+            LOG_ERROR("%s search: The recorder has given %u full pages without an end, so the search fails.", m_name,
+                      pages);
+            break;
+        }
     }
     return std::nullopt;
 }
@@ -135,7 +141,7 @@ void CoSearchEventLog::DVRSearchEventLogStop(int32_t token, const CEvent& abort)
 }
 
 // False when there is none to come.
-bool CoSearchEventLog::WaitForNextPass(const CSearchRun& run, DATE deviceUtc) const
+bool CoSearchEventLog::WaitForNextPass(const CSearchRun& run, DATE deviceUtc)
 {
     if (run.IsTerminated())
         return false;
@@ -143,10 +149,13 @@ bool CoSearchEventLog::WaitForNextPass(const CSearchRun& run, DATE deviceUtc) co
         LOG_AND_TRACE(LogLevel::Debug, TraceAt(2), Device().Host(), "%s search: Completed successfully", m_name);
         return false;
     }
-    const auto pause = static_cast<unsigned long>(kPauseBetweenPasses.count());
+    const std::chrono::milliseconds pause = m_init.limits.eventLogPause;
+    const auto pauseSeconds = static_cast<unsigned long>(std::chrono::duration_cast<seconds>(pause).count());
     LOG_AND_TRACE(LogLevel::Debug, TraceAt(3), Device().Host(),
-                  "%s search: Waiting for next iteration; sleep=%lu seconds...", m_name, pause);
-    return !run.TerminatedEvent().Wait(kPauseBetweenPasses);
+                  "%s search: Waiting for next iteration; sleep=%lu seconds...", m_name, pauseSeconds);
+    if (run.TerminatedEvent().Wait(pause))
+        return false;
+    return !IsLeftToTheScheduler();
 }
 
 void CoSearchEventLog::FireEventLogItem(const EventLogItem& item)

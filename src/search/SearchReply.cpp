@@ -26,13 +26,18 @@ constexpr std::array<std::pair<std::string_view, uint8_t>, 7> kRecordKinds = {{
     {"Restrict", kRecordRestrict},
 }};
 
+struct SplitReply {
+    std::optional<ReplyHeader> header;  // none when the text does not begin with one
+    std::string_view body;
+};
+
 // A status line such as "500 Internal Server Error" must not pass for the recorder's own "Error".
-std::string_view WithoutHttpHeader(std::string_view reply)
+SplitReply Split(std::string_view reply)
 {
     if (!reply.starts_with("HTTP/"))
-        return reply;
+        return {std::nullopt, reply};
     const std::optional<ReplyHeader> header = ParseReplyHeader(reply);
-    return reply.substr(header ? header->size : reply.size());
+    return {header, reply.substr(header ? header->size : reply.size())};
 }
 
 bool Skip(std::string_view& text, std::string_view prefix)
@@ -48,6 +53,16 @@ std::string_view WithoutLeadingBlanks(std::string_view text)
     while (!text.empty() && std::ranges::count(kBlanks, text.front()) > 0)
         text.remove_prefix(1);
     return text;
+}
+
+// For the last line of a text, which has no line end. Words such as "Finish" are whole or nothing, a "\r" shows that
+// the line was whole, and no count but 0 begins with a 0.
+bool MayHaveLostItsEnd(std::string_view line)
+{
+    line = WithoutLeadingBlanks(line);
+    if (line.ends_with('\r') || line == "found=0")
+        return false;
+    return line.starts_with(kItemPrefix) || Contains(line, kCountKey);
 }
 
 template <class Number>
@@ -122,20 +137,28 @@ std::optional<int32_t> FoundBlock::Channel() const noexcept
     return last == items.rend() ? std::nullopt : last->channel;
 }
 
-// A recorder may leave out the last line end, and a page may break off just behind one: line ends say nothing.
-bool FoundBlock::IsCutShort() const noexcept
+SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
 {
-    if (!isCountReadable || items.size() < count)
-        return true;
-    if (items.empty())
-        return false;
-    const FoundItem& last = items.back();
-    return !(last.start && last.end) && !(last.recordNumber && last.time && last.logType);
+    const SplitReply split = Split(reply);
+    m_rest = split.body;
+    m_roomForItems = m_rest.size() / kItemPrefix.size();
+
+    const size_t lastLineEnd = m_rest.rfind('\n');
+    const std::string_view last = lastLineEnd == std::string_view::npos ? m_rest : m_rest.substr(lastLineEnd + 1);
+    m_isVouchedFor = split.header && split.header->contentLength == m_rest.size();
+    m_isCutShort = !m_isVouchedFor && MayHaveLostItsEnd(last);
 }
 
-SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
-    : m_rest(WithoutHttpHeader(reply)), m_roomForItems(m_rest.size() / kItemPrefix.size())
+bool SearchReplyReader::IsPageCutShort() const noexcept
 {
+    if (m_isVouchedFor)
+        return false;
+    if (m_isCutShort || m_block.items.size() < m_block.count)
+        return true;
+    if (m_block.items.empty())
+        return false;
+    const FoundItem& last = m_block.items.back();
+    return !(last.start && last.end) && !(last.recordNumber && last.time && last.logType);
 }
 
 const FoundBlock* SearchReplyReader::NextBlock()
@@ -165,14 +188,13 @@ void SearchReplyReader::ReadItems()
     while (!m_rest.empty() && !m_nextCount) {
         std::string_view line = m_rest.substr(0, m_rest.find('\n'));
         m_rest.remove_prefix(line.size());
-        const bool isWhole = Skip(m_rest, "\n");
+        Skip(m_rest, "\n");
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         line = WithoutLeadingBlanks(line);
 
         if (Skip(line, kItemPrefix)) {
-            if (isWhole)
-                ReadField(line);
+            ReadField(line);
         } else if (std::optional<std::string_view> count = After(line, kCountKey)) {
             const std::optional<uint32_t> number = TakeNumber<uint32_t>(*count);
             m_isGarbled = m_isGarbled || !number;
@@ -201,6 +223,26 @@ void SearchReplyReader::ReadField(std::string_view line)
         m_block.items.resize(*index + 1);
     }
     ParseField(line, m_block.items[*index]);
+}
+
+bool IsConfirmed(std::string_view reply) noexcept
+{
+    const SplitReply split = Split(reply);
+    std::string_view status = reply.substr(0, reply.find('\n'));
+    status = WithoutLeadingBlanks(status.substr(std::min(status.find(' '), status.size())));
+    const std::optional<int> code = TakeNumber<int>(status);
+    if (!split.header || !code || *code < 200 || *code > 299)
+        return false;
+
+    for (std::string_view body = split.body; !body.empty();) {
+        std::string_view line = body.substr(0, body.find('\n'));
+        body.remove_prefix(std::min(line.size() + 1, body.size()));
+        while (!line.empty() && std::ranges::count(" \t\r", line.back()) > 0)
+            line.remove_suffix(1);
+        if (WithoutLeadingBlanks(line) == "OK")
+            return true;
+    }
+    return false;
 }
 
 std::optional<int32_t> ParseReplyNumber(std::string_view reply, std::string_view key) noexcept

@@ -39,9 +39,6 @@ struct FoundBlock {
     // That of its last item that names one: a recorder never mixes channels in a block.
     std::optional<int32_t> Channel() const noexcept;
 
-    // For a page of files or log entries, which has no closing word: whether it breaks off before its last item ends.
-    bool IsCutShort() const noexcept;
-
     uint32_t count = 0;            // as announced
     std::vector<FoundItem> items;  // by index; never more than `count`
     bool isCountReadable = true;
@@ -64,6 +61,15 @@ public:
     // Once NextBlock has given null.
     ReplyEnd End() const noexcept;
 
+    // Whether the text ends inside a count or an item, where a connection that closed may have cut a value short.
+    // A length in the header that the text has vouches for a last line without its end.
+    bool IsCutShort() const noexcept { return m_isCutShort; }
+
+    // The same for a page of files or log entries, which has no closing word, once NextBlock has given it. Without
+    // such a length, a close between two lines is seen only in what is missing: fewer items than the count, or a last
+    // item without the fields that a file or a log entry has.
+    bool IsPageCutShort() const noexcept;
+
 private:
     void ReadItems();
     void ReadField(std::string_view line);
@@ -71,11 +77,16 @@ private:
     std::string_view m_rest;
     std::optional<uint32_t> m_nextCount;  // of the block whose first line was the last one read
     FoundBlock m_block;
-    size_t m_roomForItems;  // the text cannot hold more, whatever its indexes claim
+    size_t m_roomForItems = 0;  // the text cannot hold more, whatever its indexes claim
     bool m_isBegun = false;
     bool m_isGarbled = false;
+    bool m_isVouchedFor = false;
+    bool m_isCutShort = false;
     ReplyEnd m_end = ReplyEnd::Broken;
 };
+
+// Whether a reply, with its header, says that a request was carried out: a 2xx status, and a line that is "OK".
+bool IsConfirmed(std::string_view reply) noexcept;
 
 // The number in a reply of one line, such as "token=7", with or without a line end.
 std::optional<int32_t> ParseReplyNumber(std::string_view reply, std::string_view key) noexcept;

@@ -57,6 +57,13 @@ public:
     }
     bool HasFailed() const noexcept { return m_hasFailed; }
 
+    // For an event that could not be kept. True the first time, unless the run is terminated.
+    bool LoseEvents() noexcept
+    {
+        Fail();
+        return !m_hasLostEvents.exchange(true) && !m_isTerminated;
+    }
+
     // The run will end without having been searched.
     void Skip() noexcept { m_isSkipped = true; }
     bool IsSkipped() const noexcept { return m_isSkipped; }
@@ -70,6 +77,7 @@ private:
     CEvent m_abandoned{ResetMode::Manual};
     std::atomic<bool> m_isTerminated = false;
     std::atomic<bool> m_hasFailed = false;
+    std::atomic<bool> m_hasLostEvents = false;
     std::atomic<bool> m_isSkipped = false;
     std::atomic<bool> m_isCompleted = false;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/HostObjects.h"
 #include "search/EventRecords.h"
+#include "session/HttpReply.h"
 
 namespace tarsk {
 namespace {
@@ -251,6 +252,26 @@ bool CSearchSession::IsSuperseded(const CSearchRun& run) const noexcept
 CommandReply CSearchSession::Request(std::string path, const CEvent& abort) const
 {
     return Device().GetCommand()->ExecuteAndRead({.path = std::move(path), .abort = &abort});
+}
+
+CommandReply CSearchSession::RequestWhole(std::string path, const CEvent& abort) const
+{
+    IiCommand& command = *Device().GetCommand();
+    const OpenRequest request = command.ExecuteRequest({.path = std::move(path), .abort = &abort});
+    if (request.result != CommandResult::Ok)
+        return {request.result};
+    CommandReply reply = command.ReadCompleteResponse(*request.socket, &abort);
+    if (reply.result == CommandResult::Ok && !ParseReplyHeader(reply.text))
+        reply.result = CommandResult::Unreadable;
+    return reply;
+}
+
+// The running job holds one reference, and the probe another.
+bool CSearchSession::IsLeftToTheScheduler() noexcept
+{
+    const ULONG references = AddReference();
+    ReleaseReference();
+    return references == 2;
 }
 
 std::string CSearchSession::TimeConditions(TimeTRange range)

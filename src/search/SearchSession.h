@@ -55,6 +55,14 @@ protected:
     IiProxyData& Device() const noexcept { return *m_init.device; }
     CommandReply Request(std::string path, const CEvent& abort) const;
 
+    // The reply with its header, whose length tells a last line that lacks its end from one that was cut short.
+    // Unreadable without a header.
+    CommandReply RequestWhole(std::string path, const CEvent& abort) const;
+
+    // For a run between its rounds: whether only the scheduler holds this session, the client having let go without
+    // Stop. Nobody can reach the session again then.
+    bool IsLeftToTheScheduler() noexcept;
+
     // The "&condition.StartTime=…&condition.EndTime=…" of a request, for a range in the recorder's local seconds.
     static std::string TimeConditions(TimeTRange range);
 

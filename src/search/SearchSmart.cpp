@@ -38,15 +38,15 @@ private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoSearchSmart; }
     void SelectChannel(uint32_t channel) override;
 
-    // Each says whether the search may go on.
+    // The finder is made and given back whatever happens at the levels of the channels.
     bool DVRSearchMediaCreate(Finder& finder) const;
-    bool SearchChannels(const Finder& finder);
+    void SearchChannels(const Finder& finder);
+
+    // Each says whether the level was searched to its end. Only a failure of the last level fails the run, for a
+    // recorder may turn down a level at which it finds nothing.
     bool SearchChannel(const Finder& finder, uint32_t channel);
     bool DVRSearchMediaFindFile(const Finder& finder, uint32_t channel, uint32_t level) const;
     bool DVRSearchMediaFindNextFile(const Finder& finder, uint32_t channel);
-
-    // Nothing, and a failed run, unless the whole reply has come.
-    std::optional<std::string> Ask(CSearchRun& run, std::string path, const CEvent& abort) const;
 };
 
 HRESULT CoSearchSmart::put_VcaConfigDataFilter(IVcaConfigData* config)
@@ -77,7 +77,10 @@ void CoSearchSmart::DoSearch(const std::shared_ptr<CSearchRun>& run)
 
     // The finder is given back whatever happens, an exception included.
     Finder finder{run, std::move(*conditions)};
-    if (com::Guard([&] { return DVRSearchMediaCreate(finder) && SearchChannels(finder) ? S_OK : E_FAIL; }) != S_OK)
+    if (com::Guard([&] {
+            if (DVRSearchMediaCreate(finder))
+                SearchChannels(finder);
+        }) != S_OK)
         run->Fail();
     Request(Format("cgi-bin/mediaFileFind.cgi?action=close&object=%d", finder.id), run->AbandonedEvent());
     Request(Format("cgi-bin/mediaFileFind.cgi?action=destroy&object=%d", finder.id), run->AbandonedEvent());
@@ -88,30 +91,39 @@ bool CoSearchSmart::DVRSearchMediaCreate(Finder& finder) const
 {
     constexpr auto kPath = "cgi-bin/mediaFileFind.cgi?action=factory.create";
     LOG_DEBUG("Start search-Search smart:%s.", kPath);
-    const std::optional<std::string> reply = Ask(*finder.run, kPath, finder.run->AbandonedEvent());
-    if (reply)
-        finder.id = ParseReplyNumber(*reply, "result=").value_or(0);
-    return reply.has_value();
-}
-
-bool CoSearchSmart::SearchChannels(const Finder& finder)
-{
-    for (uint32_t channel = 0; channel < kMaxChannels; ++channel) {
-        if (HasBit(finder.run->Query().channelMask, channel) && !SearchChannel(finder, channel))
-            return false;
+    const CommandReply reply = Request(kPath, finder.run->AbandonedEvent());
+    if (reply.result != CommandResult::Ok || reply.isCutShort) {
+        finder.run->Fail();
+        return false;
     }
+    finder.id = ParseReplyNumber(reply.text, "result=").value_or(0);
     return true;
 }
 
-// A recorder may turn down a level at which it finds nothing, so only the last one decides.
+// Ends after the first channel whose last level failed.
+void CoSearchSmart::SearchChannels(const Finder& finder)
+{
+    const CSearchRun& run = *finder.run;
+    for (uint32_t channel = 0; channel < kMaxChannels && !run.IsTerminated() && !run.HasFailed(); ++channel) {
+        if (HasBit(run.Query().channelMask, channel) && !SearchChannel(finder, channel))
+            finder.run->Fail();
+    }
+}
+
 bool CoSearchSmart::SearchChannel(const Finder& finder, uint32_t channel)
 {
+    const CSearchRun& run = *finder.run;
     bool hasSucceeded = true;
-    for (uint32_t level = finder.conditions.level; level > 0 && !finder.run->IsTerminated(); --level)
+    for (uint32_t level = finder.conditions.level; level > 0 && !run.IsTerminated() && !run.HasFailed(); --level) {
         hasSucceeded = DVRSearchMediaFindFile(finder, channel, level) && DVRSearchMediaFindNextFile(finder, channel);
+        if (!hasSucceeded && level > 1 && !run.IsTerminated())
+            LOG_WARNING("%s search: Level %u of channel %u failed, and the search goes on with the next.", m_name,
+                        level, channel);
+    }
     return hasSucceeded;
 }
 
+// Anything but an "OK" fails the level: even "Error", with which the recorder finds nothing.
 bool CoSearchSmart::DVRSearchMediaFindFile(const Finder& finder, uint32_t channel, uint32_t level) const
 {
     const TimeTRange window = finder.run->Query().window;
@@ -119,14 +131,8 @@ bool CoSearchSmart::DVRSearchMediaFindFile(const Finder& finder, uint32_t channe
         Format("cgi-bin/mediaFileFind.cgi?action=findFile&object=%d&condition.Channel=%u%s%s&condition.SenseLevel=%u",
                finder.id, channel, TimeConditions(ClampTimeRange(window.start, window.end)).c_str(),
                finder.conditions.regions.c_str(), level);
-    const std::optional<std::string> reply = Ask(*finder.run, std::move(path), finder.run->TerminatedEvent());
-    if (reply && IsResponseOk(*reply))
-        return true;
-
-    // Anything but "Error" may have been an "OK", and the level's files would be missing.
-    if (reply && !Contains(*reply, "Error"))
-        finder.run->Fail();
-    return false;
+    const CommandReply reply = Request(std::move(path), finder.run->TerminatedEvent());
+    return reply.result == CommandResult::Ok && !reply.isCutShort && IsResponseOk(reply.text);
 }
 
 bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t channel)
@@ -134,17 +140,17 @@ bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t ch
     const std::string path =
         Format("cgi-bin/mediaFileFind.cgi?action=findNextFile&object=%d&count=%u", finder.id, kFilesForEachPage);
     ResultPlaceFactory places(m_init.device);
-    while (!finder.run->IsTerminated()) {
-        const std::optional<std::string> reply = Ask(*finder.run, path, finder.run->TerminatedEvent());
-        if (!reply)
-            return false;
-        SearchReplyReader reader(*reply);
+    for (uint32_t pages = 0; !finder.run->IsTerminated();) {
+        const CommandReply reply = RequestWhole(path, finder.run->TerminatedEvent());
+        SearchReplyReader reader(reply.text);
         const FoundBlock* page = reader.NextBlock();
-        // Anything but "Error" in the place of a page may have been one.
-        if (page ? page->IsCutShort() : reader.End() == ReplyEnd::Broken)
-            finder.run->Fail();
+        if (reply.result != CommandResult::Ok || reply.isCutShort || reader.IsPageCutShort())
+            return false;
+        // A reply without a count has no more files.
         if (!page)
-            break;
+            return true;
+        if (!page->isCountReadable)
+            return false;
 
         for (const FoundItem& file : page->items) {
             if (!file.start || !file.end)
@@ -154,18 +160,15 @@ bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t ch
                        CreateSearchResult(std::move(place), eteMotion, kMotionAlgorithmId));
         }
         if (page->count != kFilesForEachPage)
-            break;
+            return true;
+        if (++pages == m_init.limits.maxPages) {
+            LOG_ERROR("%s search: The recorder has given %u full pages without an end, so the search fails.", m_name,
+                      pages);
+            finder.run->Fail();
+            return false;
+        }
     }
-    return true;
-}
-
-std::optional<std::string> CoSearchSmart::Ask(CSearchRun& run, std::string path, const CEvent& abort) const
-{
-    CommandReply reply = Request(std::move(path), abort);
-    if (reply.result == CommandResult::Ok && !reply.isCutShort)
-        return std::move(reply.text);
-    run.Fail();
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace

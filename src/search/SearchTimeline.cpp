@@ -11,8 +11,6 @@
 namespace tarsk {
 namespace {
 
-constexpr std::chrono::seconds kPauseBetweenRounds{10};
-
 // The reply is one half of the progress, and filling the rows the other.
 constexpr double kHalfPercent = 50;
 
@@ -89,8 +87,13 @@ void CoSearchTimeline::DoSearch(const std::shared_ptr<CSearchRun>& run)
 {
     LOG_OPERATE("Do search");
     bool isRoundDue = RowCountOf(run->Query()) > 0 && ScaleOf(run->Query()).columns > 0;
-    while (isRoundDue && !run->IsTerminated())
+    while (isRoundDue && !run->IsTerminated()) {
         isRoundDue = DoRound(run);
+        if (isRoundDue && IsLeftToTheScheduler()) {
+            LOG_DEBUG("%s search: Nobody holds this search any more, so it ends.", m_name);
+            break;
+        }
+    }
     if (!run->HasFailed())
         PostProgress(run, kAlmostDone);
 }
@@ -106,15 +109,17 @@ bool CoSearchTimeline::DoRound(const std::shared_ptr<CSearchRun>& run)
 
     const ComPtr<IHostTimelineSetup> timeline = CreateTimeline(query);
     FillRows(run, columns, *timeline);
-    PostResult(run, SearchEvent::Timeline, timeline.As<ITimeline>());
+    const size_t cells = static_cast<size_t>(RowCountOf(query)) * static_cast<size_t>(ScaleOf(query).columns);
+    PostResult(run, SearchEvent::Timeline, timeline.As<ITimeline>(), kResultBytes + cells * sizeof(BOOL));
     if (m_init.type == steTimeline || run->HasFailed() || run->IsTerminated())
         return false;
 
-    const auto seconds = static_cast<unsigned long>(kPauseBetweenRounds.count());
+    const std::chrono::milliseconds pause = m_init.limits.timelinePause;
+    const auto seconds = static_cast<unsigned long>(std::chrono::duration_cast<std::chrono::seconds>(pause).count());
     LOG_AND_TRACE(LogLevel::Debug, TraceAt(3), Device().Host(),
                   "%s search: New Timeline object fired, waiting for next iteration; sleep=%lu seconds...", m_name,
                   seconds);
-    run->TerminatedEvent().Wait(kPauseBetweenRounds);
+    run->TerminatedEvent().Wait(pause);
     return end == ReplyEnd::Finished;
 }
 

@@ -4,12 +4,14 @@
 #include "search/IiSearchDataSizeWorker.h"
 #include "search/IiSearchEventLogWorker.h"
 #include "search/IiSearchScheduler.h"
+#include "search/SearchLimits.h"
 
 namespace tarsk {
 
 struct SearchInit : ProxyConnectorInit {
     std::shared_ptr<IiSearchScheduler> scheduler;
     SearchTypeEnum type{};
+    SearchLimits limits;
 };
 
 ComPtr<IiSearchDataSizeWorker> CreateSearchDataSize(const SearchInit& init);

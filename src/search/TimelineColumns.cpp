@@ -49,11 +49,12 @@ TimelineColumns::TimelineColumns(TimeTRange window, TimelineScale scale)
 
 void TimelineColumns::Add(const FoundItem& item)
 {
-    if (!item.IsFile() || !HasBit(AllChannels(kMaxChannels), *item.channel) || *item.end < m_start)
+    if (!item.IsFile() || !HasBit(AllChannels(kMaxChannels), *item.channel) || *item.end <= m_start)
         return;
 
-    const int64_t first = std::max<int64_t>(*item.start - m_start - 1, 0) / m_granularity;
-    const int64_t last = std::min((*item.end - m_start) / m_granularity, m_wholeColumns - 1);
+    // A column [a, a + granularity) that the file only meets at an edge is not marked.
+    const int64_t first = std::max<int64_t>(*item.start - m_start, 0) / m_granularity;
+    const int64_t last = std::min((*item.end - m_start - 1) / m_granularity, m_wholeColumns - 1);
     const uint8_t bits = BitsOf(item);
     const std::span<uint8_t> columns = m_bits[*item.channel];
     for (int64_t column = first; column <= last; ++column)

@@ -21,7 +21,8 @@ struct TimelineScale {
 // The granularity grows where a timeline would have too many columns. One of 0 gives no columns.
 TimelineScale ScaleTimeline(DATE start, DATE end, int32_t granularity) noexcept;
 
-// For each channel and column, the kRecord… bits of the files that touch it, if only at its edge.
+// For each channel and column, the kRecord… bits of the files that overlap it; a file that only meets a column at its
+// edge does not count for it.
 // A last column that the window does not fill stays empty.
 class TimelineColumns {
 public:

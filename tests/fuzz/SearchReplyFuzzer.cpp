@@ -44,5 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     events.Finish();
     firstAndLast.Finish();
+    Require(!reader.IsCutShort() || reader.IsPageCutShort());
+    IsConfirmed(text);
     return 0;
 }

@@ -84,9 +84,14 @@ TEST_F(InternalSearch, DataSizeListenerLearnsWholeSizesAndTheOutcome)
     search->StartSearch();
     EXPECT_THAT(m_listener.WaitFor("success"), ElementsAre("50% 8000000000", "99% 50", "success"));
 
-    const std::string file = "found=1\nitems[0].Channel=0\nitems[0].Length=5\n"
-                             "items[0].StartTime=2024-03-01 11:00:00\nitems[0].EndTime=2024-03-01 11:00:09\n";
-    for (const char* nothingMore : {"found=0\n", "Error\n"}) {
+    const auto fileOf = [](int channel, int length) {
+        return "found=1\nitems[0].Channel=" + std::to_string(channel) + "\nitems[0].Length=" + std::to_string(length) +
+               "\nitems[0].StartTime=2024-03-01 11:00:00\nitems[0].EndTime=2024-03-01 11:00:09\n";
+    };
+    const std::string file = fileOf(0, 5);
+    // The recorder has no channel 4, 99 or -1.
+    for (const std::string& nothingMore : {std::string("found=0\n"), std::string("Error\n"),
+                                           fileOf(4, 7) + fileOf(99, 9) + fileOf(-1, 11) + "Finish\n"}) {
         m_recorder.Inject({.match = "fastFileFind", .bytes = sim::HttpReply(file + nothingMore)});
         search->StartSearch();
         EXPECT_THAT(m_listener.WaitFor("success"), ElementsAre("99% 5", "success"));
@@ -121,11 +126,35 @@ TEST_F(InternalSearch, EventLogIsReadPageByPageAndAFailedRequestIsRepeatedAfterA
                                                 page, "action=stopFind&token=1"));
 }
 
+// The second page is whole, as its length says, though its last line has no end.
+TEST_F(InternalSearch, EventLogEntryThatTheRecorderCannotNameCostsOnlyItself)
+{
+    m_recorder.Change([](sim::Settings& settings) { settings.log.assign(100, {sim::kRecordingsStart, 0}); });
+    const std::string page = "found=4\r\n"
+                             "items[0].RecNo=201\r\nitems[0].Time=2024-03-01 11:00:10\r\nitems[0].TypeEnum=1\r\n"
+                             "items[1].RecNo=202\r\nitems[1].TypeEnum=1\r\n"
+                             "items[2].Time=2024-03-01 11:00:20\r\nitems[2].TypeEnum=1\r\n"
+                             "items[3].RecNo=204\r\nitems[3].Time=2024-03-01 11:00:30";
+    m_recorder.Inject({.match = "doFind", .bytes = WholeReply(page), .skip = 1});
+    const auto search = StartLog(steEventLog, At(0), At(120));
+
+    const std::vector<std::string> items = m_listener.WaitFor("end");
+    ASSERT_THAT(items, SizeIs(102));
+    EXPECT_EQ(items[0], "#1 8");
+    EXPECT_EQ(items[99], "#100 8");
+    EXPECT_EQ(items[100], "#201 9");
+    EXPECT_TRUE(IsComplete(search));
+}
+
 TEST_F(InternalSearch, EventLogEndsWithItsEndItemWhateverGoesWrong)
 {
     for (const sim::Fault& fault : {sim::Fault{.match = "startFind", .action = sim::Action::Reset},
                                     sim::Fault{.match = "doFind", .bytes = sim::HttpReply("Error")},
-                                    sim::Fault{.match = "doFind", .action = sim::Action::Close, .after = 150}}) {
+                                    sim::Fault{.match = "doFind", .action = sim::Action::Close, .after = 150},
+                                    // Without a length, a close inside a line may have cut "1536" short.
+                                    sim::Fault{.match = "doFind",
+                                    .bytes = "HTTP/1.1 200 OK\r\n\r\nfound=1\r\nitems[0].RecNo=7\r\n"
+                                             "items[0].Time=2024-03-01 11:00:10\r\nitems[0].TypeEnum=15"}}) {
         m_recorder.Inject(fault);
         const auto search = StartLog(steEventLog, At(0), At(120));
         EXPECT_THAT(m_listener.WaitFor("end"), SizeIs(1)) << fault.match;
@@ -151,6 +180,56 @@ TEST_F(InternalSearch, ContinuousEventLogReportsEachEntryOnceUntilItIsStoppedOrP
     const auto past = StartLog(steContinuousEventLog, At(0), At(5));
     EXPECT_THAT(m_listener.WaitFor("end"), ElementsAre("#1 8", "end"));
     EXPECT_TRUE(IsComplete(past));
+}
+
+TEST_F(InternalSearch, NoRecorderKeepsASearchPagingForEver)
+{
+    EXPECT_EQ(Inside().GetSearchLimits().maxPages, 10'000u);
+    Inside().SetSearchLimits({.maxPages = 3});
+
+    std::string logPage = "found=100\r\n";
+    std::string filePage = "found=100\r\n";
+    for (int index = 0; index < 100; ++index) {
+        const std::string item = "items[" + std::to_string(index) + "].";
+        logPage += item + "RecNo=" + std::to_string(index) + "\r\n" + item + "Time=2024-03-01 11:00:10\r\n" + item +
+                   "TypeEnum=0\r\n";
+        filePage += item + "StartTime=2024-03-01 11:00:10\r\n" + item + "EndTime=2024-03-01 11:00:20\r\n";
+    }
+    m_recorder.Inject({.match = "doFind", .bytes = sim::HttpReply(logPage), .times = sim::kAlways});
+    m_recorder.Inject({.match = "findNextFile", .bytes = sim::HttpReply(filePage), .times = sim::kAlways});
+
+    LogWatcher log;
+    const auto eventLog = StartLog(steEventLog, At(0), At(120));
+    EXPECT_THAT(m_listener.WaitFor("end"), ElementsAre("end"));
+    EXPECT_FALSE(IsComplete(eventLog));
+    EXPECT_THAT(Queries("doFind"), SizeIs(3));
+
+    Search smart(Database(), steVca, {0});
+    smart.Run();
+    EXPECT_FALSE(smart.IsComplete());
+    EXPECT_THAT(smart.Results(), SizeIs(300));
+    EXPECT_THAT(Queries("findNextFile"), SizeIs(3));
+    EXPECT_THAT(Queries("action=destroy"), SizeIs(1));
+    for (const char* name : {"EventLog", "Smart"})
+        EXPECT_THAT(log.Text(), testing::HasSubstr(std::string(name) +
+                                                   " search: The recorder has given 3 full pages without an end"));
+}
+
+TEST_F(InternalSearch, ResultsThatTheClientDoesNotTakeAreBounded)
+{
+    EXPECT_EQ(Inside().GetSearchLimits().events.events, 1'000'000u);
+    Inside().SetSearchLimits({.events = {.events = 50}});
+    SetRecordings(sim::ManyRecordings(100, 1, 1s));
+    Search search(Database(), steVca, {0});
+
+    LogWatcher log;
+    ASSERT_OK(search->Start(0));
+    // Without pumping, so that every result waits for this thread.
+    ASSERT_TRUE(m_recorder.WaitForRequest("action=destroy"));
+    search.WaitForEnd();
+    EXPECT_THAT(search.Results(), SizeIs(50));
+    EXPECT_FALSE(search.IsComplete());
+    EXPECT_THAT(log.Text(), testing::HasSubstr("Smart search: Failed, for the client thread does not take its events"));
 }
 
 }  // namespace

@@ -83,10 +83,16 @@ TEST_F(MediaDatabase, OnlyAReplyOfOkIsASuccess)
         m_recorder.Inject({.match = "FileManager", .bytes = sim::HttpReply("Error")});
         EXPECT_EQ(Run(operation), operation.failure);
     }
-    m_recorder.Inject({.match = "FileManager", .bytes = sim::HttpReply("")});
-    EXPECT_EQ(Run(kErase), hrEraseFailed);
+    for (const std::string& reply : {sim::HttpReply(""), sim::HttpReply("BROKEN\r\n"), sim::HttpReply("NOT OK\r\n"),
+                                     sim::HttpReply("OK\r\n", "500 Internal Server Error"),
+                                     std::string("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nOK\r\n")}) {
+        m_recorder.Inject({.match = "FileManager", .bytes = reply});
+        EXPECT_EQ(Run(kErase), hrEraseFailed) << reply;
+    }
     m_recorder.Inject({.match = "FileManager", .action = sim::Action::Reset});
     EXPECT_EQ(Run(kErase), hrEraseFailed);
+    m_recorder.Inject({.match = "FileManager", .bytes = sim::HttpReply("result=1\r\nOK")});
+    EXPECT_EQ(Run(kErase), hrSuccess);
 }
 
 TEST_F(MediaDatabase, EachOperationNeedsItsRight)

@@ -95,17 +95,18 @@ TEST(Timeline, HasAColumnForEachStepBegunAndAtMostTenThousand)
     EXPECT_EQ(scale(3600, 0).columns, 0);
 }
 
-TEST(Timeline, AFileMarksTheWholeColumnsThatItTouches)
+// Columns begin at 100, 110, … 150; the last is not whole.
+TEST(Timeline, AFileMarksTheWholeColumnsThatItOverlapsButNotThoseItMeetsAtAnEdge)
 {
     TimelineColumns columns({100, 155}, {10, 6});
     FoundItem otherCase = File(0, 100, 155, kRecordVideoLoss);
     otherCase.events->hasExactCase = false;
     for (const FoundItem& file :
-         {File(0, 0, 99, 16), File(0, 0, 100, 1), File(0, 120, 121, 2, {32}), File(0, 141, 999, 4), otherCase,
+         {File(0, 0, 100, 16), File(0, 105, 111, 1), File(0, 120, 130, 2, {32}), File(0, 141, 999, 4), otherCase,
           File(1, 131, 139, 1), File(16, 100, 155, 1), File(-1, 100, 155, 1)})
         columns.Add(file);
 
-    EXPECT_THAT(columns.Bits(0), ElementsAre(1, 34, 34, 0, 4, 0));
+    EXPECT_THAT(columns.Bits(0), ElementsAre(1, 1, 34, 0, 4, 0));
     EXPECT_THAT(columns.Bits(1), ElementsAre(0, 0, 0, 1, 0, 0));
 }
 

@@ -16,11 +16,20 @@ struct Reply {
         while (const FoundBlock* block = reader.NextBlock())
             blocks.push_back(*block);
         end = reader.End();
+        isCutShort = reader.IsCutShort();
+        isPageCutShort = reader.IsPageCutShort();
     }
 
     std::vector<FoundBlock> blocks;
     ReplyEnd end;
+    bool isCutShort;
+    bool isPageCutShort;
 };
+
+std::string WithHeader(const std::string& body, size_t contentLength)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\n\r\n" + body;
+}
 
 TEST(SearchReply, ReadsTheFieldsOfItemsInAnyOrder)
 {
@@ -54,7 +63,7 @@ TEST(SearchReply, AnItemHasOnlyReadableValuesOfItsOwnBlock)
     const Reply reply("found=1\nitems[0].Channel=1\nitems[0].Length=7\nitems[1].Channel=9\n"
                       "found=0\n"
                       "found=1\nitems[0].Channel=x\nitems[0].StartTime=2024-13-01 10:00:00\n"
-                      "items[0].EndTime=2024-03-01 10:00:0");
+                      "items[0].EndTime=2024-03-01 10:61:00");
 
     ASSERT_EQ(reply.blocks.size(), 3u);
     ASSERT_EQ(reply.blocks[0].items.size(), 1u);
@@ -84,18 +93,54 @@ TEST(SearchReply, EndsAsItsLastWordsSay)
         EXPECT_EQ(Reply(text).end, end) << text;
 }
 
-TEST(SearchReply, APageIsCutShortWhenItsLastItemIs)
+// Only a close of the connection inside a value cuts a reply short; an item without some of its fields does not.
+TEST(SearchReply, IsCutShortOnlyWhereAValueMayHaveLostItsEnd)
 {
-    const std::string start = "items[0].StartTime=2024-03-01 10:00:00\n";
-    const std::string file = start + "items[0].EndTime=2024-03-01 10:00:09\n";
-    const std::pair<std::string, bool> cases[] = {{"found=0", false},
-                                                  {"found=", true},
-                                                  {"found=1\n" + start, true},
-                                                  {"found=1\n" + file + "items[0].Length=1", false},
-                                                  {"found=1\n" + start + "items[0].EndTime=2024-03-01 1", true},
-                                                  {"found=2\n" + file, true}};
+    const std::string entry = "found=1\r\nitems[0].RecNo=12\r\nitems[0].Time=2024-03-01 10:00:00";
+    const std::string file = "items[0].StartTime=2024-03-01 10:00:00\r\nitems[0].EndTime=2024-03-01 10:00:09\r\n";
+    const std::pair<std::string, bool> cases[] = {
+        {entry, true},
+        {WithHeader(entry, entry.size()), false},
+        {WithHeader(entry, entry.size() + 1), true},
+        {entry + "\r", false},
+        {entry + "\r\n", false},
+        {"found=1\r\nitems[0].RecNo=12\r\n", false},
+        {"found=10", true},
+        {"found=0", false},
+        {"found=1\r\nitems[0].Channel=0\r\nFinish", false},
+        {"", false},
+    };
     for (const auto& [text, isCutShort] : cases)
-        EXPECT_EQ(Reply(text).blocks.at(0).IsCutShort(), isCutShort) << text;
+        EXPECT_EQ(Reply(text).isCutShort, isCutShort) << text;
+
+    const Reply whole(WithHeader(entry, entry.size()));
+    EXPECT_EQ(whole.blocks.at(0).items.at(0).time, kTenOClock) << "the last line, without its end";
+
+    // A page ends with its items, so without a length it may also have lost whole lines.
+    for (const std::string& page : {"found=2\r\n" + file, std::string("found=1\r\nitems[0].RecNo=12\r\n"), entry}) {
+        EXPECT_TRUE(Reply(page).isPageCutShort) << page;
+        EXPECT_FALSE(Reply(WithHeader(page, page.size())).isPageCutShort) << page;
+    }
+    EXPECT_FALSE(Reply("found=1\r\n" + file).isPageCutShort);
+}
+
+TEST(SearchReply, ConfirmsOnlyA2xxStatusWithALineThatIsOk)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"HTTP/1.1 200 OK\r\n\r\nOK\r\n", true},
+        {"HTTP/1.0 204 Done\r\nContent-Length: 6\r\n\r\n  OK \r\n", true},
+        {"HTTP/1.1 200 OK\r\n\r\nresult=1\nOK", true},
+        {"HTTP/1.1 200 OK\r\n\r\nBROKEN\r\n", false},
+        {"HTTP/1.1 200 OK\r\n\r\nNOT OK\r\n", false},
+        {"HTTP/1.1 200 OK\r\n\r\nError\r\n", false},
+        {"HTTP/1.1 200 OK\r\n\r\n", false},
+        {"HTTP/1.1 400 Bad Request\r\n\r\nOK\r\n", false},
+        {"HTTP/1.1 OK\r\n\r\nOK\r\n", false},
+        {"HTTP/1.1 200 OK\r\nOK", false},
+        {"OK\r\n", false},
+    };
+    for (const auto& [text, isConfirmed] : cases)
+        EXPECT_EQ(IsConfirmed(text), isConfirmed) << text;
 }
 
 }  // namespace

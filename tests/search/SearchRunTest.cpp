@@ -2,6 +2,7 @@
 #include <deque>
 #include <thread>
 
+#include "search/IiMediaDatabase.h"
 #include "search/SearchTest.h"
 
 namespace tarsk::test {
@@ -45,22 +46,31 @@ protected:
     Search m_search{Database(), GetParam().type};
 };
 
+// Every reply of the kind is damaged, for a smart search forgives a level whose failure a lower level makes good.
 TEST_P(RecorderSearch, FailsOnADamagedReplyAndThenRunsAgain)
 {
     const std::string& request = GetParam().request;
-    for (const sim::Fault& fault : {
-             sim::Fault{.match = request, .action = sim::Action::Reset},
-             sim::Fault{.match = request, .action = sim::Action::Close, .after = 100},
-             sim::Fault{.match = request, .bytes = "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nfound=0\r\n"},
-             sim::Fault{.match = request, .bytes = sim::HttpReply("<html>Who is there?</html>")},
+    for (sim::Fault fault : {
+             sim::Fault{.action = sim::Action::Reset},
+             sim::Fault{.action = sim::Action::Close, .after = 100},
+             sim::Fault{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nfound=0\r\n"},
+             sim::Fault{.bytes = "HTTP/1.1 200 OK\r\n\r\nfound=1\r\nitems[0].Channel=0\r\nitems[0].Length=12"},
+             sim::Fault{.bytes = sim::HttpReply("<html>Who is there?</html>")},
          }) {
         SCOPED_TRACE(testing::Message() << "action " << static_cast<int>(fault.action) << ' ' << fault.bytes);
+        fault.match = request;
+        fault.times = sim::kAlways;
         m_recorder.Inject(fault);
         m_search.Run();
-        ExpectOutcome(kFailed);
+        // A page without a count is the end of a smart search's pages.
+        if (GetParam().type == steVca && fault.bytes.find("html") != std::string::npos)
+            EXPECT_TRUE(m_search.IsComplete());
+        else
+            ExpectOutcome(kFailed);
+        m_recorder.ClearFaults();
     }
 
-    m_recorder.Inject({.match = request, .bytes = sim::HttpReply("Error\r\n")});
+    m_recorder.Inject({.match = request, .bytes = sim::HttpReply("Error\r\n"), .times = sim::kAlways});
     m_search.Run(120'000);
     EXPECT_TRUE(m_search.IsComplete());
 }
@@ -186,6 +196,26 @@ TEST_F(SearchRun, ResultsThatCannotReachTheClientFailTheRun)
         EXPECT_FALSE(Get(search, &ISearchSession::get_IsComplete));
         return log.Text().find(std::string("Track search: ") + kFailed) != std::string::npos;
     }));
+}
+
+// Four would hold every thread of the scheduler, and the track search would never run.
+TEST_F(SearchRun, ContinuousSearchesThatTheHostDropsWithoutStopEnd)
+{
+    dynamic_cast<IiMediaDatabase&>(*Database()).SetSearchLimits({.timelinePause = 20ms, .eventLogPause = 20ms});
+    for (int dropped = 0; dropped < 4; ++dropped) {
+        Search timeline(Database(), steContinuousTimeline);
+        ASSERT_OK(timeline->Start(0));
+        timeline.events.Take(kTimeline);
+    }
+    EXPECT_THAT(Search(Database(), steTrack).Run(), ElementsAre(100));
+
+    for (size_t dropped = 1; dropped <= 4; ++dropped) {
+        const auto log = Get(Database(), &IMediaDatabase::CreateSearchSession, steContinuousEventLog);
+        ASSERT_OK(log->put_EndTimeFilter(MakeTime(sim::OleDate(sim::Utc(2037, 1, 1))).Get()));
+        ASSERT_OK(log->Start(0));
+        ASSERT_TRUE(m_recorder.WaitForRequest("doFind", dropped));
+    }
+    EXPECT_THAT(Search(Database(), steTrack).Run(), ElementsAre(100));
 }
 
 // The fixture's end expects every thread and object back.

@@ -30,6 +30,12 @@ inline sim::Recording Recorded(int channel, int start, int end, std::string even
             kilobytes};
 }
 
+// A reply whose length vouches for all of its body, which the simulator's replies do not give.
+inline std::string WholeReply(const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 // "channel:start-end"
 template <class Result>
 std::string PlaceOf(const ComPtr<Result>& result)

@@ -186,23 +186,41 @@ TEST_F(Searches, SmartSearchReadsEveryPageOfEveryLevelOfItsFirstChannel)
     EXPECT_EQ(Queries("mediaFileFind"), queries);
 }
 
-TEST_F(Searches, SmartSearchFailsOnARefusalOfTheLastLevelAndWithoutAConfiguration)
+TEST_F(Searches, SmartSearchFailsOnlyWhenItsLastLevelFailsOrItHasNoConfiguration)
 {
+    SetRecordings({Recorded(0, 10, 20, "VideoMotion")});
     Search search(Database(), steVca);
-    m_recorder.Inject({.match = "SenseLevel=6", .bytes = sim::HttpReply("Error")});
-    search.Run();
-    EXPECT_TRUE(search.IsComplete());
-
-    m_recorder.Inject({.match = "SenseLevel=6", .bytes = sim::HttpReply("O")});
-    search.Run();
-    EXPECT_FALSE(search.IsComplete()) << "a reply that broke off is no refusal";
-
-    m_recorder.ForgetRequests();
-    m_recorder.Inject({.match = "SenseLevel=1", .bytes = sim::HttpReply("Error")});
-    EXPECT_THAT(search.Run(), ElementsAre(99, 100));
-    EXPECT_FALSE(search.IsComplete());
-    EXPECT_THAT(Queries("condition.Channel=1"), IsEmpty());
-    EXPECT_THAT(Queries("action=destroy"), SizeIs(1));
+    const std::string file = "items[0].StartTime=2024-03-01 11:00:30\r\nitems[0].EndTime=2024-03-01 11:00:40\r\n";
+    struct Case {
+        sim::Fault fault;
+        bool isComplete;
+        std::vector<std::string> results;
+    };
+    const std::vector<std::string> everyLevel(6, "0:10-20 4");
+    const std::vector<std::string> levelsBelowTheFirst(5, "0:10-20 4");
+    for (const Case& c : {
+             Case{{.match = "SenseLevel=6", .bytes = sim::HttpReply("Error")}, true, levelsBelowTheFirst},
+             Case{{.match = "SenseLevel=6", .bytes = sim::HttpReply("O")}, true, levelsBelowTheFirst},
+             Case{{.match = "findNextFile", .action = sim::Action::Reset}, true, levelsBelowTheFirst},
+             Case{{.match = "findNextFile", .bytes = sim::HttpReply("No more"), .times = sim::kAlways}, true, {}},
+             // A file that the recorder cannot place costs only itself.
+             Case{{.match = "findNextFile", .bytes = WholeReply("found=2\r\n" + file + "items[1].StartTime=x")},
+                  true,
+                  {"0:30-40 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4"}},
+             Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("Error")}, false, levelsBelowTheFirst},
+             Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("O")}, false, levelsBelowTheFirst},
+             Case{{.match = "findNextFile", .action = sim::Action::Reset, .skip = 5}, false, levelsBelowTheFirst},
+         }) {
+        SCOPED_TRACE(c.fault.match + ' ' + c.fault.bytes);
+        m_recorder.ForgetRequests();
+        m_recorder.Inject(c.fault);
+        EXPECT_THAT(search.Run(), ElementsAre(99, 100));
+        EXPECT_EQ(search.IsComplete(), c.isComplete);
+        EXPECT_EQ(search.Results(), c.results);
+        EXPECT_THAT(Queries("condition.Channel=1"), SizeIs(c.isComplete ? 6 : 0));
+        EXPECT_THAT(Queries("action=destroy"), SizeIs(1));
+        m_recorder.ClearFaults();
+    }
 
     m_recorder.ForgetRequests();
     for (const auto& configuration : {Create<IVcaConfigData>(CLSID_HostVcaConfigData), ComPtr<IVcaConfigData>()}) {

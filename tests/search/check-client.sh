@@ -17,7 +17,7 @@ expect() {
     grep -qFx "$2" <<<"$output" || { printf 'No line "%s" in:\n%s\n' "$2" "$output" >&2; exit 1; }
 }
 
-expect timeline 'track 1 motion     .........############.......................................'
+expect timeline 'track 1 motion     ..........##########........................................'
 expect event 'track 1 2024-03-01T10:00:30Z 2024-03-01T10:00:40Z contact'
 expect smart 'track 1 2024-03-01T10:00:10Z 2024-03-01T10:00:20Z motion'
 expect size 'track 1 2024-03-01T10:00:00Z 2024-03-01T10:01:00Z 300 KB'

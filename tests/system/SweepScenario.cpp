@@ -92,7 +92,8 @@ private:
     bool Disconnect();
 
     void RequireDevice() const;
-    bool Find(SearchTypeEnum type, const std::vector<long>& tracks, const Texts& expected) const;
+    // `mayLack`: how many of the expected results a successful run may lack.
+    bool Find(SearchTypeEnum type, const std::vector<long>& tracks, const Texts& expected, size_t mayLack = 0) const;
     bool AwaitFrames(const std::function<bool()>& haveCome) const;
     void RequireRecording(const std::vector<Frame>& frames) const;
     ComPtr<IArchiveWriter> MakeWriter() const;
@@ -196,7 +197,7 @@ bool Scenario::WatchLive()
     return haveCome;
 }
 
-bool Scenario::Find(SearchTypeEnum type, const std::vector<long>& tracks, const Texts& expected) const
+bool Scenario::Find(SearchTypeEnum type, const std::vector<long>& tracks, const Texts& expected, size_t mayLack) const
 {
     Search search(Get(m_proxy, &IDeviceProxy::get_MediaDatabase), type, tracks);
     com::Check(search->AddEventFilter(eteMotion));
@@ -209,7 +210,9 @@ bool Scenario::Find(SearchTypeEnum type, const std::vector<long>& tracks, const 
     VARIANT_BOOL isComplete = VARIANT_FALSE;
     if (FAILED(search->get_IsComplete(&isComplete)) || !isComplete)
         return false;
-    RequireEqual(search.Results(), expected);
+    const Texts results = search.Results();
+    const size_t lacking = expected.size() - std::min(results.size(), expected.size());
+    RequireEqual(results, lacking <= mayLack ? Texts(expected.begin(), expected.end() - lacking) : expected);
     return true;
 }
 
@@ -219,10 +222,11 @@ bool Scenario::FindEvents()
     return Find(steEvent, {0, 1}, {'0' + motion, '1' + motion});
 }
 
+// A failed level that a lower one makes good does not fail the run, but its files are missing.
 bool Scenario::FindMotion()
 {
     constexpr size_t kLevels = 6;
-    return Find(steVca, {0}, Texts(kLevels, "0:10-20 " + std::to_string(eteMotion)));
+    return Find(steVca, {0}, Texts(kLevels, "0:10-20 " + std::to_string(eteMotion)), 1);
 }
 
 // The host's event has no room for an outcome, so a failed search gives no entry at all.
