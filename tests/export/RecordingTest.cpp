@@ -87,7 +87,10 @@ TEST_F(Recording, HoldsEveryFrameOfSixteenChannelsAcrossAGapAndSeveralFiles)
 TEST_F(Recording, NamesTracksByChannelAndMarksZoneAndSummerTime)
 {
     constexpr sim::Time kSummer = sim::Utc(2024, 7, 1);
-    Connect({.users = {{"guard", "secret", sim::AllRightsBut({sim::kLiveRight})}},
+    // Each name is cut before a character that would not fit whole.
+    Connect({.name = "Hafenstra\u00DFe 12\U0001F4F7",
+             .titles = {"Entrance", "Quai des Brumes\U0001F4F7"},
+             .users = {{"guard", "secret", sim::AllRightsBut({sim::kLiveRight})}},
              .timeZone = -5h,
              .dst = true,
              .recordings = {{1, kStart, kStart + 1s}, {1, kSummer, kSummer + 1s}}});
@@ -95,9 +98,9 @@ TEST_F(Recording, NamesTracksByChannelAndMarksZoneAndSummerTime)
     ASSERT_EQ(Record(), awsCompleted);
 
     const ExportedTrack track = Unpack(m_file).at(1);
-    EXPECT_EQ(track.description, L"Car park\n127.0.0.1");
-    EXPECT_EQ(track.channelName, L"Car park");
-    EXPECT_TRUE(track.recorderName.starts_with(L"Harbour Street"));
+    EXPECT_EQ(track.description, L"Quai des Brumes\U0001F4F7\n127.0.0.1");
+    EXPECT_EQ(track.channelName, L"Quai des Brumes");
+    EXPECT_EQ(track.recorderName, L"Hafenstra\u00DFe 12");
     EXPECT_EQ(track.frames.front().zoneBits, 0x6CU << 2);
     EXPECT_EQ(track.frames.back().zoneBits, 0x6CU << 2 | 2);
 }
