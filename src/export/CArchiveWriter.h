@@ -34,7 +34,8 @@ private:
     struct StreamSlot {
         uint8_t channel = 0;
         std::unique_ptr<CMySocket> socket;  // null once the channel has ended
-        bool isInsideReply = false;         // more of the reply to the stream request is due
+        bool isLive = false;
+        bool isInsideReply = false;  // more of the reply to the stream request is due
         PacketReader reader{kExportPacketRules};
         DamageLog damage{channel};
         std::optional<uint32_t> percent;  // the last one reported
@@ -70,6 +71,7 @@ private:
     std::optional<StreamSlot> OpenPlaybackStream(uint8_t channel, uint16_t port, const ArchiveSettings& settings);
     std::optional<StreamSlot> OpenLiveStream(uint8_t channel, uint16_t port);
     void HandOver(StreamSlot slot);
+    static bool IsRefusal(std::optional<int> status, uint8_t channel);
 
     // CArchiveWriterReading.cpp: the data thread.
     void DataThread(std::chrono::milliseconds maxSilence);
@@ -77,6 +79,7 @@ private:
     bool TakeOpenedStreams(std::vector<StreamSlot>& slots);
     void RetrieveStreamingData(StreamSlot& slot);
     void TakeWindow();
+    bool TakeLiveReplyHeader(StreamSlot& slot);
     void ReadPackets(StreamSlot& slot);
     void HandleVideo(StreamSlot& slot, const Packet& packet);
     void EndChannel(StreamSlot& slot);

@@ -29,7 +29,8 @@ void CArchiveWriter::ExecuteCommands(const ArchiveSettings& settings)
 {
     TRACE(3, "[%s] %s: Setting up configuration from memory.", m_device->Host(), "ArchiveWriter");
     for (uint8_t channel = 0; channel < kMaxChannels && !m_isEnding; ++channel) {
-        if (!HasBit(settings.trackMask, channel))
+        // A recorder may refuse a channel that it does not have, and that must not fail the others.
+        if (!HasBit(settings.trackMask, channel) || channel >= m_device->GetChannelCount())
             continue;
 
         std::optional<StreamSlot> slot = OpenChannelStream(channel, settings);
@@ -75,6 +76,8 @@ auto CArchiveWriter::OpenPlaybackStream(uint8_t channel, uint16_t port, const Ar
         return std::nullopt;
 
     const CommandReply reply = command->ReadResponseForReplay(*stream.socket, &m_abort);
+    if (IsRefusal(reply.status, channel))
+        return std::nullopt;
     const std::optional<std::string_view> streamId = ExtractStreamId(reply.text);
     if (!streamId)
         return IsWholeAnswer(reply) ? std::optional(StreamSlot{channel}) : std::nullopt;
@@ -86,7 +89,7 @@ auto CArchiveWriter::OpenPlaybackStream(uint8_t channel, uint16_t port, const Ar
     const CommandReply answer = command->ExecuteAndRead({.path = play, .webPort = port, .abort = &m_abort});
 
     // A stream that the recorder refuses to play would stay paused for ever.
-    if (answer.result != CommandResult::Ok || Contains(answer.text, "Error"))
+    if (answer.result != CommandResult::Ok || IsRefusal(answer.status, channel) || Contains(answer.text, "Error"))
         return std::nullopt;
     return StreamSlot{
         .channel = channel, .socket = std::move(stream.socket), .isInsideReply = IsStreamLineCutShort(reply.text)};
@@ -101,10 +104,17 @@ auto CArchiveWriter::OpenLiveStream(uint8_t channel, uint16_t port) -> std::opti
     if (socket->CreateSocket(options, &m_abort) != SocketResult::Ok ||
         m_device->GetCommand()->ExecuteCmd(*socket, path, &m_abort) != CommandResult::Ok)
         return std::nullopt;
-    return StreamSlot{.channel = channel,
-                      .socket = std::move(socket),
-                      .isInsideReply = true,
-                      .damage = DamageLog(channel, kMaxReplyHeaderSize)};
+    return StreamSlot{.channel = channel, .socket = std::move(socket), .isLive = true, .isInsideReply = true};
+}
+
+// A reply without a status line is judged by its body alone.
+bool CArchiveWriter::IsRefusal(std::optional<int> status, uint8_t channel)
+{
+    constexpr int kFirstSuccess = 200, kLastSuccess = 299;
+    if (!status || (*status >= kFirstSuccess && *status <= kLastSuccess))
+        return false;
+    LOG_ERROR("The recorder refused the stream of channel %d, with status %d.", channel, *status);
+    return true;
 }
 
 void CArchiveWriter::HandOver(StreamSlot slot)

@@ -5,6 +5,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/h264/ItemCorrection.h"
+#include "session/HttpReply.h"
 
 namespace tarsk {
 namespace {
@@ -79,7 +80,7 @@ bool CArchiveWriter::TakeOpenedStreams(std::vector<StreamSlot>& slots)
 void CArchiveWriter::RetrieveStreamingData(StreamSlot& slot)
 {
     const SocketResult result = slot.socket->SocketRecv(0ms, nullptr);
-    if (result == SocketResult::Ok)
+    if (result == SocketResult::Ok && !slot.isLive)
         slot.isInsideReply = false;
     if (result == SocketResult::Ok || result == SocketResult::TimedOut)
         return ReadPackets(slot);
@@ -90,10 +91,14 @@ void CArchiveWriter::RetrieveStreamingData(StreamSlot& slot)
                       SOCKET_ERROR);
     }
 
-    // Closing between two packets is how a recorder says that it has no more.
-    if (result == SocketResult::Closed && !slot.isInsideReply && !slot.reader.IsInsidePacket())
+    // Closing between two packets is how a recorder says that it has no more of a recording. A live stream has no
+    // end of its own: it is the window's end that ends it.
+    if (result != SocketResult::Closed || slot.isInsideReply || slot.reader.IsInsidePacket())
+        LOG_ERROR("The stream of channel %d broke off.", slot.channel);
+    else if (!slot.isLive)
         return EndChannel(slot);
-    LOG_ERROR("The stream of channel %d broke off.", slot.channel);
+    else
+        LOG_ERROR("The live stream of channel %d ended before the end of the window.", slot.channel);
     End(awsFailure);
 }
 
@@ -105,9 +110,36 @@ void CArchiveWriter::TakeWindow()
     m_windowEnd = DateToInstant(m_settings.end);
 }
 
+// The reply to a live request comes on the stream's connection, ahead of the packets. False while it is due, or when
+// it refuses the stream.
+bool CArchiveWriter::TakeLiveReplyHeader(StreamSlot& slot)
+{
+    constexpr std::string_view kStatusLineStart = "HTTP/";
+    const std::string_view text = slot.socket->ReceivedText().substr(0, kMaxReplyHeaderSize);
+    if (text.size() < kStatusLineStart.size() && kStatusLineStart.starts_with(text))
+        return false;
+
+    // Without a header the reader passes over what is not a packet.
+    const std::optional<ReplyHeader> header =
+        text.starts_with(kStatusLineStart) ? ParseReplyHeader(text) : std::nullopt;
+    if (!header && text.starts_with(kStatusLineStart) && text.size() < kMaxReplyHeaderSize)
+        return false;
+    slot.isInsideReply = false;
+    if (!header)
+        return true;
+    if (IsRefusal(header->status, slot.channel)) {
+        End(awsFailure);
+        return false;
+    }
+    slot.socket->Consume(header->size);
+    return true;
+}
+
 void CArchiveWriter::ReadPackets(StreamSlot& slot)
 {
     TakeWindow();
+    if (slot.isLive && slot.isInsideReply && !TakeLiveReplyHeader(slot))
+        return;
     while (slot.socket && !m_isEnding) {
         const std::optional<Packet> packet = slot.reader.Next(*slot.socket);
         if (!packet)
@@ -139,7 +171,9 @@ void CArchiveWriter::HandleVideo(StreamSlot& slot, const Packet& packet)
         const std::span<uint8_t> frame =
             ItemCorrection({info.width, info.height}, packet.payload, info.isKeyFrame, m_correctionBuffer);
         track->WriteVideoItem(info, frame, date);
-        slot.damage.OnFrameWritten(info.isKeyFrame, date);
+        slot.damage.OnFrameWritten(date);
+        if (packet.damage)
+            slot.damage.OnDamagedFrame(date);
     }
     UpdateRecordingProgress(slot, time);
 }
@@ -149,10 +183,6 @@ void CArchiveWriter::EndChannel(StreamSlot& slot)
     slot.socket.reset();
     slot.damage.OnSkipped(slot.reader.TakeSkipped());
     slot.damage.OnEnd();
-    if (slot.damage.HasLostAllVideo()) {
-        LOG_ERROR("Channel %d has brought damaged video only.", slot.channel);
-        return End(awsFailure);
-    }
     if (CRecordingStream* track = FindTrack(slot.channel))
         track->FlushAll();
 }

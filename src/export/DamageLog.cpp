@@ -17,7 +17,7 @@ std::string_view Describe(DropReason reason, bool isVideo) noexcept
 {
     switch (reason) {
     case DropReason::HeaderChecksum: return "a packet with a wrong header checksum";
-    case DropReason::PayloadChecksum: return isVideo ? "a frame with a wrong checksum" : "sound with a wrong checksum";
+    case DropReason::PayloadChecksum: return "sound with a wrong checksum";
     case DropReason::Sequence: return "frames that build on a missing one";
     case DropReason::Channel: return "a packet of an unknown channel";
     default: return isVideo ? "a malformed frame" : "malformed sound";
@@ -29,23 +29,27 @@ std::string_view Describe(DropReason reason, bool isVideo) noexcept
 void DamageLog::OnDrop(const FrameHeader& header, const PacketDrop& drop)
 {
     const bool isVideo = header.type == FrameStreamType::Video;
-    const bool hasWrongChecksum = drop.reason == DropReason::PayloadChecksum;
-    m_hasDamagedVideo |= isVideo && hasWrongChecksum;
-    if (Report(Describe(drop.reason, isVideo)) && hasWrongChecksum)
+    if (Report(Describe(drop.reason, isVideo)) && drop.reason == DropReason::PayloadChecksum)
         LogPayloadChecksum(header, drop);
 }
 
 void DamageLog::OnSkipped(size_t bytes)
 {
-    if (bytes > kMaxBytesBetweenPackets + std::exchange(m_headerSize, 0))
+    if (bytes > kMaxBytesBetweenPackets)
         Report("bytes that belong to no packet");
 }
 
-void DamageLog::OnFrameWritten(bool isKeyFrame, DATE time) noexcept
+void DamageLog::OnFrameWritten(DATE time) noexcept
 {
-    m_hasKeyFrame |= isKeyFrame;
     m_lastFrameTime = time;
     m_lastReason = {};
+}
+
+void DamageLog::OnDamagedFrame(DATE time)
+{
+    if (!std::exchange(m_hasDamagedFrame, true))
+        LOG_WARNING("The export of channel %d keeps frames whose checksums do not match as they came, the first at %s.",
+                    m_channel, FormatDateTime(time, true).c_str());
 }
 
 void DamageLog::OnEnd() const noexcept

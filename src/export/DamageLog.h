@@ -10,31 +10,27 @@ namespace tarsk {
 // Damage most likely lies in the recording itself, where a second try would meet it again, so the export goes on.
 class DamageLog {
 public:
-    // The stream may begin with a reply header of up to `headerSize` bytes.
-    explicit DamageLog(uint8_t channel, size_t headerSize = 0) noexcept : m_channel(channel), m_headerSize(headerSize)
-    {
-    }
+    explicit DamageLog(uint8_t channel) noexcept : m_channel(channel) {}
 
     void OnDrop(const FrameHeader& header, const PacketDrop& drop);
     void OnSkipped(size_t bytes);
-    void OnFrameWritten(bool isKeyFrame, DATE time) noexcept;
-    void OnEnd() const noexcept;
+    void OnFrameWritten(DATE time) noexcept;
 
-    // Whether pictures have failed their checksums and no others have come to make a group of.
-    bool HasLostAllVideo() const noexcept { return m_hasDamagedVideo && !m_hasKeyFrame; }
+    // A frame whose checksum does not match is still written: the file is to hold what the recorder holds.
+    void OnDamagedFrame(DATE time);
+
+    void OnEnd() const noexcept;
 
 private:
     // Whether it was worth a line.
     bool Report(std::string_view reason);
 
     uint8_t m_channel;
-    size_t m_headerSize;
     std::optional<DATE> m_lastFrameTime;
     std::string_view m_lastReason;  // since that frame
     size_t m_losses = 0;
     size_t m_lines = 0;
-    bool m_hasDamagedVideo = false;
-    bool m_hasKeyFrame = false;
+    bool m_hasDamagedFrame = false;
 };
 
 }  // namespace tarsk

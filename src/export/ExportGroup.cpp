@@ -56,6 +56,16 @@ constexpr uint8_t VideoFrameType(uint32_t frameFlags) noexcept
     return (frameFlags & 1 ? 0x05 : 0x01) | (frameFlags & 2 ? 0x10 : 0) | (frameFlags & 4 ? 0x40 : 0);
 }
 
+// As many code units as fit, but never the first half of a surrogate pair alone.
+std::wstring_view CutToField(std::wstring_view name, size_t units) noexcept
+{
+    constexpr wchar_t kHighSurrogates = 0xD800, kLowSurrogates = 0xDC00;
+    if (name.size() <= units)
+        return name;
+    const bool splitsPair = units > 0 && name[units - 1] >= kHighSurrogates && name[units - 1] < kLowSurrogates;
+    return name.substr(0, splitsPair ? units - 1 : units);
+}
+
 template <class Record>
 void Append(std::vector<uint8_t>& bytes, const Record& record)
 {
@@ -68,9 +78,11 @@ void Append(std::vector<uint8_t>& bytes, const Record& record)
 void ExportGroup::Begin(uint8_t channel, std::wstring_view channelName, std::wstring_view recorderName)
 {
     SGovHeader header{.channel = channel};
-    for (size_t i = 0; i < std::min(channelName.size(), std::extent_v<decltype(header.channelName)>); ++i)
+    channelName = CutToField(channelName, std::extent_v<decltype(header.channelName)>);
+    for (size_t i = 0; i < channelName.size(); ++i)
         header.channelName[i] = static_cast<char16_t>(channelName[i]);
-    for (size_t i = 0; i < std::min(recorderName.size(), std::extent_v<decltype(header.recorderName)>); ++i)
+    recorderName = CutToField(recorderName, std::extent_v<decltype(header.recorderName)>);
+    for (size_t i = 0; i < recorderName.size(); ++i)
         header.recorderName[i] = static_cast<char16_t>(recorderName[i]);
 
     Clear();

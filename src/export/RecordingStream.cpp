@@ -68,7 +68,7 @@ void CRecordingStream::BeginGroup()
 {
     FlushAll();
     m_group.Begin(m_channel, m_device->FindChannelName(m_channel).value_or(L"ERROR"),
-                  AnsiToWide(m_device->GetLoginData()->dvrName));
+                  Utf8ToWide(m_device->GetLoginData()->dvrName));
 }
 
 Time90k CRecordingStream::VideoUnitTime(DATE time) const

@@ -228,7 +228,7 @@ CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
 
     const size_t size = socket.Received().size();
     return {CommandResult::Ok, TakeText(socket, size),
-            size > kMaxReplySize || IsBodyCutShort(*header, size, end == SocketResult::Failed)};
+            size > kMaxReplySize || IsBodyCutShort(*header, size, end == SocketResult::Failed), header->status};
 }
 
 CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* abort)
@@ -241,7 +241,7 @@ CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* ab
     SocketResult result = SocketResult::Ok;
     for (; result == SocketResult::Ok; result = ReceiveMore(socket, patience)) {
         if (const std::optional<size_t> start = FindStreamStart(socket.ReceivedText()))
-            return {CommandResult::Ok, TakeText(socket, *start)};
+            return {CommandResult::Ok, TakeText(socket, *start), false, header->status};
     }
 
     const int error = WSAGetLastError();
@@ -254,7 +254,7 @@ CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* ab
     // A recorder may keep the connection after a refusal, but silence is none.
     const size_t size = socket.Received().size();
     const bool isBroken = result == SocketResult::Failed || (result == SocketResult::TimedOut && size == 0);
-    return {CommandResult::Ok, TakeText(socket, size), isBroken && size != header->contentLength};
+    return {CommandResult::Ok, TakeText(socket, size), isBroken && size != header->contentLength, header->status};
 }
 
 CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abort)

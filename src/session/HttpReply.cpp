@@ -1,5 +1,7 @@
 #include "session/HttpReply.h"
 
+#include <algorithm>
+
 #include "foundation/Text.h"
 #include "session/ReplyText.h"
 
@@ -17,6 +19,18 @@ std::optional<uint64_t> ParseContentLength(std::string_view line)
     return length >= 0 ? std::optional<uint64_t>(length) : std::nullopt;
 }
 
+std::optional<int> ParseStatus(std::string_view line)
+{
+    constexpr size_t kDigits = 3;
+    const size_t space = line.find(' ');
+    if (!line.starts_with("HTTP/") || space == kNone)
+        return std::nullopt;
+    const std::string_view code = line.substr(space + 1, kDigits);
+    if (code.size() != kDigits || !std::ranges::all_of(code, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return static_cast<int>(ParseInteger(code));
+}
+
 }  // namespace
 
 std::optional<ReplyHeader> ParseReplyHeader(std::string_view reply) noexcept
@@ -24,6 +38,8 @@ std::optional<ReplyHeader> ParseReplyHeader(std::string_view reply) noexcept
     ReplyHeader header;
     for (size_t end = 0; (end = reply.find('\n', header.size)) != kNone;) {
         const std::string_view line = reply.substr(header.size, end - header.size);
+        if (header.size == 0)
+            header.status = ParseStatus(line);
         header.size = end + 1;
         if (line.find_first_not_of('\r') == kNone)
             return header;

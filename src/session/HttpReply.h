@@ -1,4 +1,4 @@
-// The framing of a recorder's HTTP replies. Their status is not looked at: callers judge the body.
+// The framing of a recorder's HTTP replies. Most callers judge the body alone; a stream's opener the status too.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@ inline constexpr size_t kMaxReplySize = size_t{10} * 1024 * 1024 - 1;
 struct ReplyHeader {
     size_t size = 0;  // with its empty line
     std::optional<uint64_t> contentLength;
+    std::optional<int> status;  // from a status line such as "HTTP/1.1 404 Not Found"
 };
 
 // Nothing until the empty line has come. Lines may end in a bare line feed.

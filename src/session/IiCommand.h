@@ -41,6 +41,8 @@ struct CommandReply {
 
     // The connection broke, the size limit was reached, or less came than the header announced.
     bool isCutShort = false;
+
+    std::optional<int> status;  // of the reply's status line
 };
 
 struct _IiCommandEvents {

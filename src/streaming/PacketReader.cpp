@@ -142,6 +142,8 @@ std::optional<size_t> PacketReader::ReadMedia(std::span<uint8_t> bytes, Packet& 
         return RunOut(PacketPart::Payload, header);
     packet.payload = bytes.first(header.totalLength).subspan(payloadAt);
     packet.drop = VerifyStreamItem(items, rules, packet);
+    if (packet.drop && rules.keepsDamaged)
+        packet.damage = std::exchange(packet.drop, std::nullopt);
     if (!packet.drop)
         packet.drop = CheckChannel(isVideo ? packet.frame.channel : packet.audio.channel);
     if (!packet.drop && isVideo)

@@ -21,6 +21,7 @@ struct MediaRules {
     std::optional<FrameItemTag> firstTag;
     uint32_t maxPayload = 0;
     bool mayLackChecksum = false;  // else a missing checksum counts as 0
+    bool keepsDamaged = false;     // a payload that fails its checksum is still delivered, with Packet::damage
 };
 
 struct PacketRules {
@@ -35,7 +36,7 @@ struct PacketRules {
 
 inline constexpr PacketRules kLivePacketRules{};
 inline constexpr PacketRules kReplayPacketRules{.hasStreamIdLine = true, .hasGaps = true};
-inline constexpr PacketRules kExportPacketRules{.video{0, UINT16_MAX, std::nullopt, 16 * 1024 * 1024, true},
+inline constexpr PacketRules kExportPacketRules{.video{0, UINT16_MAX, std::nullopt, 16 * 1024 * 1024, true, true},
                                                 .audio{1, 512, FrameItemTag::AudioFormat, 256 * 1024},
                                                 .skipsStreamIdLine = true,
                                                 .startsAnywhere = true};
@@ -60,7 +61,8 @@ struct PacketDrop {
 };
 
 struct Packet {
-    std::optional<PacketDrop> drop;  // when set, the other fields are filled only as far as the reading went
+    std::optional<PacketDrop> drop;    // when set, the other fields are filled only as far as the reading went
+    std::optional<PacketDrop> damage;  // a payload checksum that did not match, where the rules keep the payload
 
     uint64_t transactionId = 0;  // from the line
     FrameHeader header;

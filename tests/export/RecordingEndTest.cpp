@@ -78,13 +78,54 @@ TEST_F(RecordingEnd, FailsWhenAStreamCannotBeOpenedOrBreaks)
     EXPECT_FALSE(HasFiles());
 }
 
-TEST_F(RecordingEnd, FailsWhenALiveRequestGetsNoReply)
+// A reply of "Error" with a status of success only says that the recorder has no recording there.
+TEST_F(RecordingEnd, FailsWhenTheRecorderRefusesAChannel)
+{
+    const struct {
+        const char* name;
+        ArchiveWriterModeEnum mode;
+        sim::Fault fault;
+        int status;
+    } cases[] = {
+        {"getStream",
+         awmPlayback,
+         {.match = "getStream&channel=1", .bytes = sim::HttpReply("Error", "403 Forbidden")},
+         403},
+        {"play", awmPlayback, {.match = "cmd=play", .bytes = sim::HttpReply("", "500 Server Error"), .skip = 1}, 500},
+        {"live", awmLive, {.match = "getStream&channel=1", .bytes = sim::HttpReply("", "404 Not Found")}, 404},
+    };
+    Connect();
+    for (const auto& [name, mode, fault, status] : cases) {
+        SCOPED_TRACE(name);
+        LogWatcher log;
+        m_recorder->Inject(fault);
+        NewWriter({0, 1}, kStart, mode == awmLive ? sim::kForEver : kStart + 9s);
+        EXPECT_OK(m_writer->put_Mode(mode));
+        EXPECT_EQ(Record(), awsFailure);
+        EXPECT_FALSE(HasFiles());
+        EXPECT_NE(log.Text().find("refused the stream of channel 1, with status " + std::to_string(status)),
+                  std::string::npos);
+    }
+}
+
+// A live stream has no end of its own.
+TEST_F(RecordingEnd, FailsWhenALiveStreamEndsBeforeTheWindow)
 {
     Connect();
     m_recorder->Inject({.match = "realmonitor", .action = sim::Action::Close});
     NewWriter({0}, kStart, sim::kForEver);
     EXPECT_OK(m_writer->put_Mode(awmLive));
-    EXPECT_EQ(Record(), awsFailure);
+    EXPECT_EQ(Record(), awsFailure) << "no reply";
+
+    LogWatcher log;
+    const auto live = m_recorder->TakeOver("realmonitor");
+    live->Send(sim::HttpReply() + VideoPackets(0, kStart, kStart + 1040ms));
+    live->Close();
+    NewWriter({0}, kStart, sim::kForEver);
+    EXPECT_OK(m_writer->put_Mode(awmLive));
+    EXPECT_EQ(Record(), awsFailure) << "closed between two packets";
+    EXPECT_FALSE(HasFiles());
+    EXPECT_NE(log.Text().find("The live stream of channel 0 ended before the end of the window."), std::string::npos);
 }
 
 TEST_F(RecordingEnd, FailsWhenPlaybackStaysSilent)
@@ -95,16 +136,6 @@ TEST_F(RecordingEnd, FailsWhenPlaybackStaysSilent)
     EXPECT_EQ(WaitForEnd(), awsFailure);
     EXPECT_FALSE(HasFiles());
     EXPECT_TRUE(script->WaitUntilClosed());
-}
-
-TEST_F(RecordingEnd, FailsWhenDamageLeavesAChannelNoPicture)
-{
-    std::string key = VideoPackets(0, kStart, kStart + 40ms);
-    key.back() ^= 1;
-    Connect();
-    ScriptStream(key + VideoPackets(0, kStart + 40ms, kStart + 2s));
-    NewWriter({0}, kStart, kStart + 1s);
-    EXPECT_EQ(Record(), awsFailure);
 }
 
 TEST_F(RecordingEnd, FailsOnAGroupBeyondTheLimit)

@@ -47,6 +47,7 @@ TEST_F(Recording, AsksForEachChannelInTurnAndInRecorderTime)
     EXPECT_OK(m_writer->ClearTracks());
     EXPECT_OK(m_writer->AddTrack(34));
     EXPECT_OK(m_writer->AddTrack(0));
+    EXPECT_OK(m_writer->AddTrack(4));  // the recorder has four channels, and would refuse a fifth
     ASSERT_EQ(Record(), awsCompleted);
 
     const auto getStream = [](const std::string& channel, const std::string& transaction) {
@@ -87,7 +88,10 @@ TEST_F(Recording, HoldsEveryFrameOfSixteenChannelsAcrossAGapAndSeveralFiles)
 TEST_F(Recording, NamesTracksByChannelAndMarksZoneAndSummerTime)
 {
     constexpr sim::Time kSummer = sim::Utc(2024, 7, 1);
-    Connect({.users = {{"guard", "secret", sim::AllRightsBut({sim::kLiveRight})}},
+    // Each name is cut before a character that would not fit whole.
+    Connect({.name = "Hafenstra\u00DFe 12\U0001F4F7",
+             .titles = {"Entrance", "Quai des Brumes\U0001F4F7"},
+             .users = {{"guard", "secret", sim::AllRightsBut({sim::kLiveRight})}},
              .timeZone = -5h,
              .dst = true,
              .recordings = {{1, kStart, kStart + 1s}, {1, kSummer, kSummer + 1s}}});
@@ -95,9 +99,9 @@ TEST_F(Recording, NamesTracksByChannelAndMarksZoneAndSummerTime)
     ASSERT_EQ(Record(), awsCompleted);
 
     const ExportedTrack track = Unpack(m_file).at(1);
-    EXPECT_EQ(track.description, L"Car park\n127.0.0.1");
-    EXPECT_EQ(track.channelName, L"Car park");
-    EXPECT_TRUE(track.recorderName.starts_with(L"Harbour Street"));
+    EXPECT_EQ(track.description, L"Quai des Brumes\U0001F4F7\n127.0.0.1");
+    EXPECT_EQ(track.channelName, L"Quai des Brumes");
+    EXPECT_EQ(track.recorderName, L"Hafenstra\u00DFe 12");
     EXPECT_EQ(track.frames.front().zoneBits, 0x6CU << 2);
     EXPECT_EQ(track.frames.back().zoneBits, 0x6CU << 2 | 2);
 }
@@ -178,17 +182,20 @@ TEST_F(Recording, DropsOnlyWhatCannotBeUsed)
     EXPECT_EQ(tracks.at(0).pcm, std::string("\x08\0\x08\0", 4));
 }
 
-TEST_F(Recording, LeavesOutDamagedFramesAndSaysSoWithinBounds)
+// The file is to hold what the recorder holds: a frame that fails its checksum is written as it came, and so are those
+// that build on it. What is lost on the way is left out, and said.
+TEST_F(Recording, WritesDamagedFramesAsTheyCameAndSaysWhatItLeavesOut)
 {
     const auto damaged = [](sim::Time time, size_t place) {
         std::string packet = VideoPackets(13, time, time + 40ms);
         packet.at(place) ^= 1;
         return packet;
     };
-    constexpr size_t kMagic = 0, kSequence = 12, kPayload = 70;
-    std::string stream = VideoPackets(13, kStart, kStart + 80ms) + damaged(kStart + 80ms, kPayload) +
-                         VideoPackets(13, kStart + 120ms, kStart + 1040ms) + damaged(kStart + 1040ms, kMagic);
-    std::vector<sim::Time> written = {kStart, kStart + 40ms, kStart + 1s};
+    constexpr size_t kMagic = 0, kSequence = 12, kPayload = 70, kInPicture = kPayload - 24 - 32;
+    std::string stream = damaged(kStart, kPayload) + damaged(kStart + 40ms, kPayload) +
+                         VideoPackets(13, kStart + 80ms, kStart + 1040ms) + damaged(kStart + 1040ms, kMagic) +
+                         VideoPackets(13, kStart + 1080ms, kStart + 2s);
+    std::vector<sim::Time> written = FrameTimes(kStart, kStart + 1040ms);
     for (sim::Time key = kStart + 2s; key < kStart + 50s; key += 1s) {
         stream += VideoPackets(13, key, key + 40ms) + damaged(key + 40ms, kSequence);
         written.push_back(key);
@@ -199,12 +206,18 @@ TEST_F(Recording, LeavesOutDamagedFramesAndSaysSoWithinBounds)
     ScriptStream(stream)->Close();
     NewWriter({13}, kStart, kStart + 1h);
     ASSERT_EQ(Record(), awsCompleted);
-    EXPECT_EQ(TimesOf(Unpack(m_file).at(13)), written);
+    const ExportedTrack track = Unpack(m_file).at(13);
+    EXPECT_EQ(TimesOf(track), written);
+    std::string picture(sim::PictureAt(kStart + 40ms));
+    picture.at(kInPicture) ^= 1;
+    EXPECT_TRUE(track.frames.at(1).annexB == picture) << "the damaged frame, as it came";
 
     const std::string text = log.Text(), line = "channel 13 leaves out ";
-    for (const char* loss : {"a frame with a wrong checksum, after 2024-03-01 10:00:00.040",
-                             "frames that build on a missing one, after 2024-03-01 10:00:00.040",
-                             "bytes that belong to no packet, after 2024-03-01 10:00:01.000",
+    const std::string kept = "channel 13 keeps frames whose checksums do not match as they came, the first at ";
+    EXPECT_NE(text.find(kept + "2024-03-01 10:00:00.000."), text.npos);
+    EXPECT_EQ(text.find(kept, text.find(kept) + 1), text.npos) << "once a channel";
+    for (const char* loss : {"bytes that belong to no packet, after 2024-03-01 10:00:01.000",
+                             "frames that build on a missing one, after 2024-03-01 10:00:01.000",
                              "a packet with a wrong header checksum, after 2024-03-01 10:00:02.000"})
         EXPECT_TRUE(text.find(line + loss) != text.npos) << loss;
     EXPECT_EQ(text.find(line + "a packet with a wrong header checksum, after 2024-03-01 10:00:30"), text.npos);

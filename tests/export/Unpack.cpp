@@ -37,11 +37,13 @@ sim::Time TimeOf(uint64_t unitTime)
     return sim::Utc(1601, 1, 1) + std::chrono::milliseconds(unitTime % (uint64_t{1} << 55) / 90);
 }
 
-std::string ToAnnexB(std::string_view frame)
+std::string ToAnnexB(std::string_view frame, bool keepsDamage)
 {
     std::string annexB;
     while (!frame.empty()) {
-        const size_t length = BigEndian(frame);
+        const size_t length = frame.size() < 4 ? frame.size() : BigEndian(frame);
+        if (keepsDamage && 4 + length > frame.size())
+            return annexB.append(frame);
         REQUIRE(4 + length <= frame.size());
         annexB.append("\0\0\0\1"sv).append(frame.substr(4, length));
         frame.remove_prefix(4 + length);
@@ -49,7 +51,7 @@ std::string ToAnnexB(std::string_view frame)
     return annexB;
 }
 
-void UnpackGroup(const lumora::Record& sample, ExportedTrack& track)
+void UnpackGroup(const lumora::Record& sample, ExportedTrack& track, bool keepsDamage)
 {
     const std::string_view group = sample.data;
     REQUIRE(group.starts_with("\0\0\0\0\x45\x09\x45\x09\x7C\0"sv));
@@ -70,8 +72,8 @@ void UnpackGroup(const lumora::Record& sample, ExportedTrack& track)
         if (Number(unit, 26, 1) == 8) {
             REQUIRE(unit.substr(36, 6) == "TarskK");
             videoTime = Number(unit, 2, 8);
-            track.frames.push_back(
-                {TimeOf(videoTime), static_cast<unsigned>(videoTime >> 55), frameType, ToAnnexB(unit.substr(42))});
+            track.frames.push_back({TimeOf(videoTime), static_cast<unsigned>(videoTime >> 55), frameType,
+                                    ToAnnexB(unit.substr(42), keepsDamage)});
         } else {
             REQUIRE(Number(unit, 26, 1) == 12 && Number(unit, 2, 8) >> 55 == 0 && BigEndian(unit.substr(36)) == 8000);
             track.pcm += unit.substr(44);
@@ -84,14 +86,14 @@ void UnpackGroup(const lumora::Record& sample, ExportedTrack& track)
 
 }  // namespace
 
-std::map<int, ExportedTrack> Unpack(const std::filesystem::path& name)
+std::map<int, ExportedTrack> Unpack(const std::filesystem::path& name, bool keepsDamage)
 {
     std::map<int, ExportedTrack> tracks;
     for (const lumora::Record& record : lumora::ReadFileSet(name)) {
         if (record.kind == lumora::RecordKind::Track)
             tracks[record.track].description = Text(record.data);
         else
-            UnpackGroup(record, tracks.at(record.track));
+            UnpackGroup(record, tracks.at(record.track), keepsDamage);
     }
     return tracks;
 }

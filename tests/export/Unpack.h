@@ -25,7 +25,8 @@ struct ExportedTrack {
     std::string pcm;
 };
 
-// Throws when a size, a time or a channel contradicts another.
-std::map<int, ExportedTrack> Unpack(const std::filesystem::path& name);
+// Throws when a size, a time or a channel contradicts another. With `keepsDamage`, a frame whose NAL unit lengths do
+// not fit, as the bytes of one that came damaged may not, keeps the rest of its bytes as they lie.
+std::map<int, ExportedTrack> Unpack(const std::filesystem::path& name, bool keepsDamage = false);
 
 }  // namespace tarsk::test

@@ -10,19 +10,22 @@ using std::nullopt;
 
 TEST(Reply, HeaderEndsAtItsFirstEmptyLine)
 {
-    const std::pair<std::string, std::optional<uint64_t>> headers[] = {
-        {"HTTP/1.1 200 OK\r\nA: b\r\n\r\n", nullopt},
-        {"HTTP/1.1 401 No\n\n", nullopt},
-        {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 12\n\r\r\n", 12},
-        {"HTTP/1.1 200 OK\r\nX-Content-Length: 12\r\nContent-Length: -1\r\n\r\n", nullopt},
+    const std::tuple<std::string, std::optional<uint64_t>, std::optional<int>> headers[] = {
+        {"HTTP/1.1 200 OK\r\nA: b\r\n\r\n", nullopt, 200},
+        {"HTTP/1.1 401 No\n\n", nullopt, 401},
+        {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 12\n\r\r\n", 12, 200},
+        {"HTTP/1.1 200 OK\r\nX-Content-Length: 12\r\nContent-Length: -1\r\n\r\n", nullopt, 200},
+        {"Status: HTTP/1.1 500\r\n\r\n", nullopt, nullopt},
+        {"HTTP/1.0 5x0 Odd\r\n\r\n", nullopt, nullopt},
     };
-    for (const auto& [text, length] : headers) {
+    for (const auto& [text, length, status] : headers) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(ParseReplyHeader(text.substr(0, text.size() - 1)));
         const auto header = ParseReplyHeader(text + "Content-Length: 5\r\n\r\n");
         ASSERT_TRUE(header);
         EXPECT_EQ(header->size, text.size());
         EXPECT_EQ(header->contentLength, length);
+        EXPECT_EQ(header->status, status);
     }
 }
 

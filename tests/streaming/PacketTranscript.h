@@ -18,7 +18,8 @@ inline std::string Describe(const Packet& packet)
         return kReasons[static_cast<int>(packet.drop->reason)];
     const FrameStreamType type = packet.header.type;
     const char kind = type == FrameStreamType::Video ? 'v' : type == FrameStreamType::Audio ? 'a' : 'g';
-    return Format("%c%u:%zu", kind, packet.header.sequence, packet.payload.size());
+    const std::string damage = packet.damage ? Format(" (%s)", kReasons[static_cast<int>(packet.damage->reason)]) : "";
+    return Format("%c%u:%zu%s", kind, packet.header.sequence, packet.payload.size(), damage.c_str());
 }
 
 // What a reader makes of a stream that arrives in pieces of the given size.

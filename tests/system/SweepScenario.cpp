@@ -60,13 +60,17 @@ std::string_view SlicesOf(std::string_view frame)
     return slice == frame.npos ? frame : frame.substr(slice);
 }
 
-// No fault excuses a frame that is not the recorder's, or that lacks the one it builds on.
-void RequireDecodable(const std::vector<Frame>& frames)
+// No fault excuses a frame that lacks the one it builds on, nor one that is not the recorder's, but for the one whose
+// damage an export keeps.
+void RequireDecodable(const std::vector<Frame>& frames, size_t damagedFrames = 0)
 {
     sim::Time last;
     for (const auto& [time, annexB] : frames) {
         const std::string name = "picture " + std::to_string(sim::PictureIndexAt(time));
-        Require(SlicesOf(annexB) == SlicesOf(sim::PictureAt(time)), name + " is corrupt");
+        if (SlicesOf(annexB) != SlicesOf(sim::PictureAt(time))) {
+            Require(damagedFrames > 0, name + " is corrupt");
+            --damagedFrames;
+        }
         Require(sim::IsKeyFrameAt(time) || time == last + sim::kFramePeriod, name + " follows a missing one");
         last = time;
     }
@@ -249,7 +253,7 @@ bool Scenario::ReadLog()
 
 void Scenario::RequireRecording(const std::vector<Frame>& frames) const
 {
-    RequireDecodable(frames);
+    RequireDecodable(frames, m_allowance.damage ? 1 : 0);
     Require(std::ranges::adjacent_find(frames, std::greater_equal(), &Frame::time) == frames.end(), "a frame repeats");
 
     const auto isInWindow = [](const Frame& frame) { return frame.time >= kSweepStart && frame.time < kSweepEnd; };
@@ -321,7 +325,7 @@ bool Scenario::Export()
     }
 
     size_t wholeTracks = 0;
-    for (const auto& [channel, track] : Unpack(m_file)) {
+    for (const auto& [channel, track] : Unpack(m_file, m_allowance.damage)) {
         std::vector<Frame> frames;
         for (const ExportedFrame& frame : track.frames)
             frames.push_back({frame.time, frame.annexB});

@@ -16,6 +16,7 @@ struct Allowance {
     bool silence = false;   // a live or replay stream stays open and brings nothing
     bool group = false;     // damaged bytes take the rest of their group of pictures with them
     bool channel = false;   // an exported channel ends early, as it does when the recorder has no more
+    bool damage = false;    // an exported frame keeps the bytes that came wrong, for the file holds what came
     bool firmware = false;  // the recorder's version is told by other means, or not at all
 };
 

@@ -121,6 +121,7 @@ Allowance AllowanceFor(const Exchange& exchange, Action action, const Depth& dep
     return {.silence = isPlayed && (action == Action::Stall || (isGarbled && !depth.isInStream)),
             .group = isGarbled && depth.isInStream,
             .channel = exchange.reply == Reply::Export && action == Action::Close && depth.isBetweenPackets,
+            .damage = exchange.reply == Reply::Export && isGarbled && depth.isInStream,
             .firmware = exchange.reply == Reply::Firmware};
 }
 
