@@ -2,6 +2,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Debian's Wine has no preloader. Its loader is a program fixed at 0x7d000000, above which the kernel starts the brk
+# heap at random, anywhere in the next GiB. Where that heap covers 0x7ffe0000, Wine cannot map the shared user data
+# there, and the program dies before its first instruction. Without address randomisation the heap starts just above
+# the loader, so the scripts run without it, and so does all that they start. Some containers refuse this personality.
+if ((!(0x$(</proc/$$/personality) & 0x40000))) && setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
+    exec setarch "$(uname -m)" --addr-no-randomize "$0" "$@"
+fi
 bin=$root/build/windows/bin
 export TARSK_CACHE=${TARSK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarskproxy}
 
@@ -59,8 +67,12 @@ start_wine() {
     WINEPREFIX=$(mktemp -d "$TARSK_CACHE/run.XXXXXX")
     export WINEPREFIX
     trap stop_wine EXIT
-    cp -al "$TARSK_CACHE/prefix/." "$WINEPREFIX"
-    cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$WINEPREFIX"
+    (
+        # scripts/setup replaces the cached prefix only while it holds this lock alone.
+        flock --shared 9
+        cp -al "$TARSK_CACHE/prefix/." "$WINEPREFIX"
+        cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$WINEPREFIX"
+    ) 9>"$TARSK_CACHE/setup.lock"
     rm -rf "$logs"
     mkdir -p "$logs" "$WINEPREFIX/drive_c/Ostrel"
     ln -s "$logs" "$WINEPREFIX/drive_c/Ostrel/PluginLog"

@@ -27,6 +27,8 @@ public:
             got = recv(m_socket.Get(), buffer, static_cast<int>(std::min(sizeof buffer, size - bytes.size())), 0);
             if (got < 0)
                 error = WSAGetLastError();
+            else if (got == 0 && !HasPeer())
+                error = WSAECONNRESET;
             bytes.append(buffer, std::max(got, 0));
         }
         return bytes;
@@ -35,6 +37,15 @@ public:
     int error = 0;
 
 private:
+    // Wine's server takes the reset of a connection that no read waits on, and recv then ends it as though it were
+    // closed; but only the closed one still has a peer.
+    bool HasPeer() const
+    {
+        sockaddr_in peer{};
+        int length = sizeof peer;
+        return getpeername(m_socket.Get(), reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+    }
+
     Socket m_socket{SOCK_STREAM, IPPROTO_TCP};
 };
 

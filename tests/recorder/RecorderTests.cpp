@@ -86,15 +86,24 @@ TEST_F(Simulator, MisbehavesAsTold)
     };
     for (const auto& [fault, expected] : cases) {
         recorder.Inject(fault);
-        EXPECT_EQ(Get(path).Read(), expected);
+        auto client = Get(path);
+        EXPECT_EQ(client.Read(), expected);
+        EXPECT_EQ(client.error, 0) << "a graceful end";
     }
+    // A reset met by a waiting read, then one that has come before the read.
     auto reset = Get(path);
     EXPECT_EQ(reset.Read(), "");
     EXPECT_EQ(reset.error, WSAECONNRESET);
+    recorder.Inject({.action = Action::Reset});
+    auto early = Get(path);
+    ASSERT_TRUE(recorder.WaitForStrikes(std::size(cases) + 1));
+    ASSERT_TRUE(recorder.WaitUntilClosed(path));
+    EXPECT_EQ(early.Read(), "");
+    EXPECT_EQ(early.error, WSAECONNRESET);
 
     recorder.Inject({.action = Action::Stall, .after = 9});
     auto stalled = Get(path);
-    ASSERT_TRUE(recorder.WaitForStrikes(std::size(cases) + 1));
+    ASSERT_TRUE(recorder.WaitForStrikes(std::size(cases) + 2));
     recorder.ClearFaults();
     EXPECT_EQ(stalled.Read(), real);
 
