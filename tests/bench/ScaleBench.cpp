@@ -2,6 +2,9 @@
 //
 //     scripts/run scale_bench [load] [stall]
 #include "bench/Audience.h"
+
+#include <cstdio>
+
 #include "bench/SimulatorProcess.h"
 #include "recorder/Recorder.h"
 
@@ -87,10 +90,14 @@ void MeasureStall()
         sum.delays.insert(sum.delays.end(), window.delays.begin(), window.delays.end());
         sum.lostFrames += window.lostFrames;
     };
-    for (int round = 0; round < kStallRounds; ++round) {
-        add(floor, audience.Watch(0s, kStallWindow));
+    for (int round = 1; round <= kStallRounds; ++round) {
+        const Tally before = audience.Watch(0s, kStallWindow);
         const StalledRecorder stalled;
-        add(during, audience.Watch(0s, kStallWindow));
+        const Tally with = audience.Watch(0s, kStallWindow);
+        std::fprintf(stderr, "scale, one stalled, round %d: delay, 99th percentile, %.2f ms, floor %.2f ms\n", round,
+                     Percentile(with.delays, 0.99), Percentile(before.delays, 0.99));
+        add(floor, before);
+        add(during, with);
     }
 
     ReportFigure("scale, one stalled: frames lost by the others", "", during.lostFrames + floor.lostFrames,
