@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "client/Media.h"
 #include "foundation/Sync.h"
@@ -40,8 +39,10 @@ public:
     Tally Take()
     {
         tarsk::CScopedLock lock(m_lock);
-        if (std::ranges::count(m_lastTimes, 0) > 0)
-            throw std::runtime_error("A channel has delivered nothing.");
+        if (const auto silent = std::ranges::count(m_lastTimes, 0); silent > 0) {
+            throw std::runtime_error(std::to_string(silent) + " of " + std::to_string(m_lastTimes.size()) +
+                                     " channels have delivered nothing.");
+        }
         return std::exchange(m_tally, {});
     }
 
@@ -51,10 +52,15 @@ private:
     std::vector<DATE> m_lastTimes;
 };
 
-Audience::Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies) : m_counter(std::make_shared<Counter>())
+Audience::Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies, const Choice& isChosen)
+    : m_counter(std::make_shared<Counter>())
 {
-    for (const ComPtr<IDeviceProxy>& proxy : proxies) {
-        for (const auto& input : Items(Get(proxy, &IDeviceProxy::get_VideoInputs))) {
+    for (size_t device = 0; device < proxies.size(); ++device) {
+        const auto inputs = Items(Get(proxies[device], &IDeviceProxy::get_VideoInputs));
+        for (size_t place = 0; place < inputs.size(); ++place) {
+            if (isChosen && !isChosen(device, place))
+                continue;
+            const auto& input = inputs[place];
             const auto source = SourceOf(Get(input, &IVideoInput::get_Stream));
             const auto count = [counter = m_counter, channel = m_counter->AddChannel()](IUnknown&, IStreamItem& item) {
                 counter->OnFrame(channel, item);
@@ -74,9 +80,15 @@ Audience::~Audience()
         stream->StopStreaming();
 }
 
+Tally Audience::Take()
+{
+    return m_counter->Take();
+}
+
 Tally Audience::Watch(std::chrono::seconds warmUp, std::chrono::seconds time)
 {
-    std::this_thread::sleep_for(warmUp);
+    // As a host's thread does: a message that the plug-in has posted holds its object, perhaps a released proxy.
+    PumpFor(warmUp);
     const double lostEarly = m_counter->Take().lostFrames;
 
     const double start = WallSeconds(), cpu = CpuSeconds();
@@ -84,7 +96,7 @@ Tally Audience::Watch(std::chrono::seconds warmUp, std::chrono::seconds time)
     std::vector<double> growth;
     for (auto waited = 0s; waited < time; ++waited) {
         const double before = MemoryMegabytes();
-        std::this_thread::sleep_for(1s);
+        PumpFor(1s);
         growth.push_back(MemoryMegabytes() - before);
     }
     Tally tally = m_counter->Take();
