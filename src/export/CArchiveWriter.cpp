@@ -1,10 +1,12 @@
-// The worker's state, and the course of its two operations.
+// The worker's state, the course of its two operations, and the rounds of its command and data threads.
 #include "export/CArchiveWriter.h"
 
 #include "foundation/Log.h"
 
 namespace tarsk {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds kEstimationProgressPeriod{1};
 
@@ -144,6 +146,11 @@ void CArchiveWriter::OnDataSizeComplete(bool hasSucceeded)
     End(hasSucceeded ? awsCompleted : awsFailure);
 }
 
+void CArchiveWriter::OnCopyProgress(uint32_t percent)
+{
+    Notify(&_IiCArchiveWriterEvents::OnRecordingProgress, percent);
+}
+
 void CArchiveWriter::Estimate(const ArchiveSettings& settings)
 {
     ComPtr<IiSearchDataSizeWorker> search;
@@ -178,26 +185,139 @@ void CArchiveWriter::CompleteSizeEstimationSearch(Status outcome, bool wasRefuse
         Notify(&_IiCArchiveWriterEvents::OnSizeEstimation, m_kilobytes * kKilobyte);
 }
 
+// The files and the copier outlive the data thread's reading, which WaitForOutcome awaits.
 void CArchiveWriter::Record(const ArchiveSettings& settings)
 {
+    ArchiveFiles files(m_device);
+    StreamCopier copier(files, *m_device, m_isEnding, *this);
     FailOnException([&] {
-        if (!m_isEnding && StartArchiveWrite(settings))
-            StartStreamThreads(settings);
+        if (!m_isEnding && files.Open(settings))
+            StartStreamThreads(settings, copier);
         else
             End(awsFailure);
     });
 
-    SetStatus(CompleteArchiveWrite(WaitForOutcome(kForever).value_or(awsFailure), settings));
+    const Status outcome = WaitForOutcome(kForever).value_or(awsFailure);
+    SetStatus(files.Close(outcome, copier.AreFilesSound(), copier.HasReceived(), settings));
     Notify(&_IiCArchiveWriterEvents::OnRecordingProgress, kFinalProgress);
     LOG_OPERATE("CompleteArchiveWriter.");
 }
 
-void CArchiveWriter::StartStreamThreads(const ArchiveSettings& settings)
+void CArchiveWriter::StartStreamThreads(const ArchiveSettings& settings, StreamCopier& copier)
 {
     CScopedLock lock(m_lock);
-    StartThread([this, isLive = settings.mode != awmPlayback] { DataThread(isLive ? kForever : kMaxPlaybackSilence); });
+    StartThread([this, &copier, isLive = settings.mode != awmPlayback] {
+        DataThread(copier, isLive ? kForever : kMaxPlaybackSilence);
+    });
     m_isReading = true;
-    StartThread([this, settings] { FailOnException([&] { ExecuteCommands(settings); }); });
+    StartThread([this, settings] {
+        FailOnException([&] {
+            StreamOpener opener({m_device, m_connector}, m_abort);
+            ExecuteCommands(opener, settings);
+        });
+    });
+}
+
+void CArchiveWriter::ExecuteCommands(StreamOpener& opener, const ArchiveSettings& settings)
+{
+    TRACE(3, "[%s] %s: Setting up configuration from memory.", m_device->Host(), "ArchiveWriter");
+    for (uint8_t channel = 0; channel < kMaxChannels && !m_isEnding; ++channel) {
+        // A recorder may refuse a channel that it does not have, and that must not fail the others.
+        if (!HasBit(settings.trackMask, channel) || channel >= m_device->GetChannelCount())
+            continue;
+
+        std::optional<ExportStream> stream = opener.Open(channel, settings);
+        if (!stream) {
+            if (!m_isEnding)
+                LOG_ERROR("Could not open the stream of channel %d.", channel);
+            return End(awsFailure);
+        }
+        TRACE(3, "[%s] %s: EnableVideoStream Recording: chan=%d", m_device->Host(), "ArchiveWriter", channel);
+        if (stream->socket)
+            HandOver(std::move(*stream));
+        else
+            LOG_WARNING("The recorder has no stream for channel %d.", channel);
+    }
+
+    CScopedLock lock(m_lock);
+    m_isOpening = false;
+    m_dataEvent.Set();
+}
+
+void CArchiveWriter::HandOver(ExportStream stream)
+{
+    CScopedLock lock(m_lock);
+    if (m_outcome)
+        return;
+    m_openedStreams.push_back(std::move(stream));
+    m_dataEvent.Set();
+}
+
+void CArchiveWriter::DataThread(StreamCopier& copier, std::chrono::milliseconds maxSilence)
+{
+    bool hasRead = false;
+    FailOnException([&] {
+        ReadStreams(copier, maxSilence);
+        hasRead = true;
+    });
+    if (!hasRead)
+        copier.Spoil();
+
+    CScopedLock lock(m_lock);
+    m_openedStreams.clear();
+    m_isReading = false;
+    m_changed.NotifyAll();
+}
+
+// Owns the connections, so that no other thread closes one under a read.
+void CArchiveWriter::ReadStreams(StreamCopier& copier, std::chrono::milliseconds maxSilence)
+{
+    std::vector<ExportStream> streams;
+    std::vector<CMySocket*> sockets;
+    while (!m_isEnding) {
+        const bool isOpening = TakeOpenedStreams(copier, streams);
+        std::erase_if(streams, [](const ExportStream& stream) { return !stream.socket; });
+        if (streams.empty() && !isOpening)
+            return End(awsCompleted);
+
+        sockets.clear();
+        for (const ExportStream& stream : streams)
+            sockets.push_back(stream.socket.get());
+        const CMySocket::ReadySet ready = CMySocket::WaitReadable(sockets, maxSilence, m_dataEvent);
+        if (ready.none() && !isOpening && !m_dataEvent.Wait(0ms)) {
+            LOG_ERROR("The stream of channel %d has fallen silent.", streams.front().channel);
+            return End(awsFailure);
+        }
+        for (size_t i = 0; i < streams.size() && !m_isEnding; ++i) {
+            if (ready[i])
+                copier.Retrieve(streams[i], TakeWindow());
+        }
+    }
+}
+
+// False once no more streams will come.
+bool CArchiveWriter::TakeOpenedStreams(StreamCopier& copier, std::vector<ExportStream>& streams)
+{
+    std::vector<ExportStream> opened;
+    bool isOpening = false;
+    {
+        CScopedLock lock(m_lock);
+        if (!m_outcome)
+            m_dataEvent.Reset();
+        opened.swap(m_openedStreams);
+        isOpening = m_isOpening;
+    }
+
+    // The first packets may have come together with the reply, and no wait would tell of them.
+    for (ExportStream& stream : opened)
+        copier.ReadPackets(streams.emplace_back(std::move(stream)), TakeWindow());
+    return isOpening;
+}
+
+StreamCopier::Window CArchiveWriter::TakeWindow() const
+{
+    CScopedLock lock(m_lock);
+    return {DateToInstant(m_settings.start), DateToInstant(m_settings.end)};
 }
 
 std::shared_ptr<IiCArchiveWriter> CreateArchiveWorker(const ArchiveWriterInit& init)

@@ -1,21 +1,25 @@
 #pragma once
 
 #include <atomic>
-#include <map>
 #include <vector>
 
-#include "export/DamageLog.h"
+#include "export/ExportStream.h"
 #include "export/IiCArchiveWriter.h"
-#include "export/RecordingStream.h"
+#include "export/StreamCopier.h"
+#include "export/StreamOpener.h"
 #include "foundation/Channels.h"
 #include "session/IiCommand.h"
-#include "streaming/PacketReader.h"
 
 namespace tarsk {
 
 // The control thread runs the operation from its set-up to its last event. A recording has two more: the command
-// thread opens the channels' streams one by one, while the data thread reads and writes those that are open.
-class CArchiveWriter final : public IiCArchiveWriter, private _IiConnectorEvents, private _IiSearchDataSizeEvents {
+// thread opens the channels' streams one by one, while the data thread reads and writes those that are open. Each
+// thread's work is a type that owns its state: the control thread's files, the command thread's StreamOpener and the
+// data thread's StreamCopier. The worker keeps what they share: the status, the outcome and the streams on their way.
+class CArchiveWriter final : public IiCArchiveWriter,
+                             private _IiConnectorEvents,
+                             private _IiSearchDataSizeEvents,
+                             private StreamCopierEvents {
 public:
     explicit CArchiveWriter(const ArchiveWriterInit& init);
     void Start();
@@ -31,20 +35,12 @@ private:
     using Status = ArchiveWriterStatusEnum;
     using Operation = void (CArchiveWriter::*)(const ArchiveSettings&);
 
-    struct StreamSlot {
-        uint8_t channel = 0;
-        std::unique_ptr<CMySocket> socket;  // null once the channel has ended
-        bool isLive = false;
-        bool isInsideReply = false;  // more of the reply to the stream request is due
-        PacketReader reader{kExportPacketRules};
-        DamageLog damage{channel};
-        std::optional<uint32_t> percent;  // the last one reported
-    };
-
     void FinalRelease() noexcept override;
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
     void OnDataSize(uint32_t percent, uint64_t kilobytes) override;
     void OnDataSizeComplete(bool hasSucceeded) override;
+    void OnCopyProgress(uint32_t percent) override;
+    void OnCopyFailed() override { End(awsFailure); }
 
     bool Begin(Status status, Operation operation);
     void End(Status outcome) noexcept;
@@ -56,35 +52,17 @@ private:
     void Estimate(const ArchiveSettings& settings);
     void CompleteSizeEstimationSearch(Status outcome, bool wasRefused);
     void Record(const ArchiveSettings& settings);
-    void StartStreamThreads(const ArchiveSettings& settings);
+    void StartStreamThreads(const ArchiveSettings& settings, StreamCopier& copier);
 
-    // CArchiveWriterFiles.cpp: the control thread.
-    bool StartArchiveWrite(const ArchiveSettings& settings);
-    void CreateTracks(uint32_t trackMask);
-    Status CompleteArchiveWrite(Status outcome, const ArchiveSettings& settings);
-    bool CloseFiles(bool withOpenGroups);
-    static void DeleteFileset(const ArchiveSettings& settings);
+    // The command thread.
+    void ExecuteCommands(StreamOpener& opener, const ArchiveSettings& settings);
+    void HandOver(ExportStream stream);
 
-    // CArchiveWriterOpening.cpp: the command thread.
-    void ExecuteCommands(const ArchiveSettings& settings);
-    std::optional<StreamSlot> OpenChannelStream(uint8_t channel, const ArchiveSettings& settings);
-    std::optional<StreamSlot> OpenPlaybackStream(uint8_t channel, uint16_t port, const ArchiveSettings& settings);
-    std::optional<StreamSlot> OpenLiveStream(uint8_t channel, uint16_t port);
-    void HandOver(StreamSlot slot);
-    static bool IsRefusal(std::optional<int> status, uint8_t channel);
-
-    // CArchiveWriterReading.cpp: the data thread.
-    void DataThread(std::chrono::milliseconds maxSilence);
-    void ReadStreams(std::chrono::milliseconds maxSilence);
-    bool TakeOpenedStreams(std::vector<StreamSlot>& slots);
-    void RetrieveStreamingData(StreamSlot& slot);
-    void TakeWindow();
-    bool TakeLiveReplyHeader(StreamSlot& slot);
-    void ReadPackets(StreamSlot& slot);
-    void HandleVideo(StreamSlot& slot, const Packet& packet);
-    void EndChannel(StreamSlot& slot);
-    void UpdateRecordingProgress(StreamSlot& slot, Instant time);
-    CRecordingStream* FindTrack(uint8_t channel);
+    // The data thread, which has the copier while m_isReading.
+    void DataThread(StreamCopier& copier, std::chrono::milliseconds maxSilence);
+    void ReadStreams(StreamCopier& copier, std::chrono::milliseconds maxSilence);
+    bool TakeOpenedStreams(StreamCopier& copier, std::vector<ExportStream>& streams);
+    StreamCopier::Window TakeWindow() const;
 
     const std::shared_ptr<IiProxyData> m_device;
     const std::shared_ptr<IiConnector> m_connector;
@@ -95,8 +73,8 @@ private:
     CCondition m_changed;
     ArchiveSettings m_settings;
     Status m_status = awsInitialized;
-    std::optional<Status> m_outcome;          // the mailbox: the first reason to end, which nothing replaces
-    std::vector<StreamSlot> m_openedStreams;  // on their way to the data thread
+    std::optional<Status> m_outcome;            // the mailbox: the first reason to end, which nothing replaces
+    std::vector<ExportStream> m_openedStreams;  // on their way to the data thread
     bool m_isOpening = true;
     bool m_isReading = false;
 
@@ -109,17 +87,6 @@ private:
     CEvent m_abort{ResetMode::Manual};
 
     CEvent m_dataEvent{ResetMode::Manual};  // there is news for the data thread
-    int m_transactionId = 0;                // the command thread's
-
-    // The control thread's, and the data thread's while m_isReading.
-    ComPtr<ILmraMediaFileWriter> m_writer;
-    std::map<uint8_t, CRecordingStream> m_tracks;
-    bool m_ownsFiles = false;    // the host's writer was initialised
-    bool m_hasReceived = false;  // any audio or video packet, usable or not
-    bool m_areFilesSound = true;
-    Instant m_windowStart;
-    Instant m_windowEnd;
-    std::vector<uint8_t> m_correctionBuffer;
 };
 
 }  // namespace tarsk

@@ -31,6 +31,9 @@ public:
     virtual DeviceTime UtcToDeviceTime(DATE utc) const = 0;
     virtual uint32_t UtcToDeviceTimeNoDst(DATE utc) const = 0;
 
+    // The same to the millisecond, as a date: the recorder's time as its requests write it.
+    DATE UtcToDeviceDateNoDst(DATE utc) const;
+
     // `isDst` tells the two passes of the repeated hour apart.
     virtual DATE DeviceTimeToUtc(uint32_t seconds, bool isDst) const = 0;
     virtual DATE DeviceTimeToUtcNoDst(uint32_t seconds) const = 0;

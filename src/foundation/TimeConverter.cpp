@@ -129,6 +129,12 @@ std::optional<DstPeriod> CTimeConverter::GetDstPeriod(DATE utc) const
     return DstPeriod{TicksToDate(period->start), TicksToDate(period->end)};
 }
 
+DATE IiTimeConverter::UtcToDeviceDateNoDst(DATE utc) const
+{
+    const chrono::seconds local(UtcToDeviceTimeNoDst(utc));
+    return InstantToDate(Instant(local + chrono::milliseconds(DateMilliseconds(utc))));
+}
+
 bool IiTimeConverter::CheckTimeBound(DATE utc) const
 {
     const DstPhase phase = GetDstPhase(utc);

@@ -13,9 +13,9 @@ constexpr int32_t kNormalRate = 100;
 constexpr int kMaxSpeed = 16;
 constexpr DATE kOneDay = 1;
 
-std::string ControlPath(const PlaybackControl& control)
+std::string ControlPath(std::string_view streamId)
 {
-    return "cgi-bin/playBack.cgi?action=control&streamId=" + EscapeQueryValue(control.streamId);
+    return "cgi-bin/playBack.cgi?action=control&streamId=" + EscapeQueryValue(streamId);
 }
 
 std::string SeekTime(DATE localTime)
@@ -42,27 +42,33 @@ std::string GetStreamPath(const PlaybackOpening& opening)
     return Format("cgi-bin/playBack.cgi?action=getStream&channel=%u&subtype=0&startTime=%s&endTime=%s"
                   "&transactionId=%u&export=%s&pause=true&sessionId=%d",
                   opening.channel, FormatUrlDateTime(opening.localStart).c_str(),
-                  FormatUrlDateTime(opening.localStart + kOneDay).c_str(), opening.deviceTransactionId,
-                  opening.isExport ? "true" : "false", opening.sessionId);
+                  FormatUrlDateTime(opening.localEnd != 0 ? opening.localEnd : opening.localStart + kOneDay).c_str(),
+                  opening.deviceTransactionId, opening.isExport ? "true" : "false", opening.sessionId);
+}
+
+std::string ExportPlayPath(std::string_view streamId, DATE localStart, uint32_t deviceTransactionId)
+{
+    return ControlPath(streamId) + Format("&cmd=play&seekTime=%s&transactionId=%u&export=true&pause=false",
+                                          FormatUrlDateTime(localStart).c_str(), deviceTransactionId);
 }
 
 std::string SeekPath(const PlaybackControl& control)
 {
     const TransactionRecord& transaction = control.transaction;
-    return ControlPath(control) + Format("&cmd=play&seekTime=%s&transactionId=%u&speed=%d%s",
-                                         SeekTime(control.localTime).c_str(), transaction.deviceTransactionId,
-                                         RateToDvrSpeed(transaction.rate), FullFrame(control));
+    return ControlPath(control.streamId) + Format("&cmd=play&seekTime=%s&transactionId=%u&speed=%d%s",
+                                                  SeekTime(control.localTime).c_str(), transaction.deviceTransactionId,
+                                                  RateToDvrSpeed(transaction.rate), FullFrame(control));
 }
 
 std::string SpeedPath(const PlaybackControl& control)
 {
     const TransactionRecord& transaction = control.transaction;
     if (transaction.IsPause())
-        return ControlPath(control) +
+        return ControlPath(control.streamId) +
                Format("&cmd=pause&transactionId=%u%s", transaction.deviceTransactionId, FullFrame(control));
-    return ControlPath(control) + Format("&seekTime=%s&cmd=play&speed=%d&transactionId=%u",
-                                         SeekTime(control.localTime).c_str(), RateToDvrSpeed(transaction.rate),
-                                         transaction.deviceTransactionId);
+    return ControlPath(control.streamId) + Format("&seekTime=%s&cmd=play&speed=%d&transactionId=%u",
+                                                  SeekTime(control.localTime).c_str(), RateToDvrSpeed(transaction.rate),
+                                                  transaction.deviceTransactionId);
 }
 
 }  // namespace tarsk

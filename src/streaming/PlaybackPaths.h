@@ -1,4 +1,4 @@
-// The playBack.cgi requests of a replay. Their times are the recorder's local standard time.
+// The playBack.cgi requests of a replay and of an export. Their times are the recorder's local standard time.
 #pragma once
 
 #include <string>
@@ -17,10 +17,14 @@ struct PlaybackOpening {
     uint32_t deviceTransactionId = 0;
     bool isExport = false;
     int32_t sessionId = 0;
+    DATE localEnd = 0;  // 0: a day after the start
 };
 
-// Asks for one day, paused.
+// Asks for a paused stream. Its times are whole seconds.
 std::string GetStreamPath(const PlaybackOpening& opening);
+
+// Starts an export's stream at the start of its window, in whole seconds.
+std::string ExportPlayPath(std::string_view streamId, DATE localStart, uint32_t deviceTransactionId);
 
 struct PlaybackControl {
     std::string_view streamId;  // as the recorder gave it

@@ -1,15 +1,34 @@
 #include "streaming/ReplayCommands.h"
 
 #include "foundation/Log.h"
-#include "session/IiCommand.h"
 #include "session/ReplyText.h"
 #include "session/WebPort.h"
 
 namespace tarsk {
 
-void CReplayCommands::AskWebPort()
+uint16_t CReplayCommands::AskWebPort()
 {
-    m_webPort = GetWebHttpPort(*m_init.device->GetCommand(), &m_abort);
+    return m_webPort = GetWebHttpPort(*m_init.device->GetCommand(), &m_abort);
+}
+
+PlaybackStream CReplayCommands::RequestStream(PlaybackOpening opening, StreamConnect connect)
+{
+    opening.sessionId = m_init.device->GetSessionId();
+    const CgiRequest request{
+        .path = GetStreamPath(opening), .webPort = m_webPort, .keepAlive = true, .abort = &m_abort};
+
+    const std::shared_ptr<IiCommand> command = m_init.device->GetCommand();
+    PlaybackStream stream{connect == StreamConnect::Quick ? command->ExecuteRequestForReplay(request).socket
+                                                          : command->ExecuteRequest(request).socket};
+    if (stream.socket)
+        stream.reply = command->ReadResponseForReplay(*stream.socket, &m_abort);
+    return stream;
+}
+
+CommandReply CReplayCommands::Control(std::string path)
+{
+    return m_init.device->GetCommand()->ExecuteAndRead(
+        {.path = std::move(path), .webPort = m_webPort, .abort = &m_abort});
 }
 
 bool CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start,
@@ -18,24 +37,17 @@ bool CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t chan
     if (start == 0)
         return false;
     LOG_DEBUG("GotoTime=%s.", FormatDateTime(start, true).c_str());
-    const std::string path =
-        GetStreamPath({channel, ToLocalTime(start), deviceTransactionId, isExport, m_init.device->GetSessionId()});
-
-    const std::shared_ptr<IiCommand> command = m_init.device->GetCommand();
-    OpenRequest request =
-        command->ExecuteRequestForReplay({.path = path, .webPort = m_webPort, .keepAlive = true, .abort = &m_abort});
-    CommandReply reply;
-    if (request.socket) {
-        reply = command->ReadResponseForReplay(*request.socket, &m_abort);
-        LOG_DEBUG("responese=%s.", reply.text.c_str());
-    }
-    if (reply.result != CommandResult::Ok) {
+    const DATE localStart = m_init.device->GetTimeConverter()->UtcToDeviceDateNoDst(start);
+    PlaybackStream stream = RequestStream({channel, localStart, deviceTransactionId, isExport}, StreamConnect::Quick);
+    if (stream.socket)
+        LOG_DEBUG("responese=%s.", stream.reply.text.c_str());
+    if (stream.reply.result != CommandResult::Ok) {
         TRACE_ERROR("[%s] DVRStartReplayStream() failed", m_init.device->Host());
         return false;
     }
 
-    if (const std::string_view streamId = ExtractStreamId(reply.text).value_or(""); !streamId.empty())
-        slot.Open(std::move(request.socket), std::string(streamId));
+    if (const std::string_view streamId = ExtractStreamId(stream.reply.text).value_or(""); !streamId.empty())
+        slot.Open(std::move(stream.socket), std::string(streamId));
     return true;
 }
 
@@ -49,22 +61,16 @@ bool CReplayCommands::DVRSetReplaySpeed(std::string_view streamId, const Transac
     return SendControl(SpeedPath(ControlOf(streamId, transaction)), "DVRSetReplaySpeedAndDirection");
 }
 
-DATE CReplayCommands::ToLocalTime(DATE utc) const
-{
-    const std::chrono::seconds local(m_init.device->GetTimeConverter()->UtcToDeviceTimeNoDst(utc));
-    return InstantToDate(Instant(local + std::chrono::milliseconds(DateMilliseconds(utc))));
-}
-
 PlaybackControl CReplayCommands::ControlOf(std::string_view streamId, const TransactionRecord& transaction) const
 {
-    return {streamId, transaction, ToLocalTime(transaction.time), m_init.connector->HasQjFlag()};
+    const DATE localTime = m_init.device->GetTimeConverter()->UtcToDeviceDateNoDst(transaction.time);
+    return {streamId, transaction, localTime, m_init.connector->HasQjFlag()};
 }
 
 // The reply says nothing that could be relied on.
 bool CReplayCommands::SendControl(std::string path, const char* name)
 {
-    const CgiRequest request{.path = std::move(path), .webPort = m_webPort, .abort = &m_abort};
-    if (m_init.device->GetCommand()->ExecuteAndRead(request).result == CommandResult::Ok)
+    if (Control(std::move(path)).result == CommandResult::Ok)
         return true;
     LOG_AND_TRACE(LogLevel::Error, kTraceError, m_init.device->Host(), "%s() failed", name);
     return false;

@@ -85,6 +85,16 @@ TEST_F(TimeConverter, CorrectsALocalTimeGivenWithoutItsDstFlag)
     EXPECT_EQ(converter->DeviceTimeToUtc(Seconds("2021-03-28 02:30:00"), false), ParseDateTime("2021-03-28 02:00:00"));
 }
 
+TEST_F(TimeConverter, GivesTheRecordersStandardTimeToTheMillisecond)
+{
+    constexpr DATE kMilliseconds250 = 0.25 / 86400;
+    converter->Refresh(-7 * kHour / 2, kBerlinRule);
+    for (const auto& [utc, local] : {std::pair{"2021-07-01 05:30:00", "2021-07-01 02:00:00.250"},
+                                     std::pair{"1999-07-01 05:30:00", "2000-07-01 02:00:00.250"}}) {
+        EXPECT_EQ(FormatDateTime(converter->UtcToDeviceDateNoDst(ParseDateTime(utc) + kMilliseconds250), true), local);
+    }
+}
+
 TEST_F(TimeConverter, FindsTheNextTransitions)
 {
     const DATE summer = ParseDateTime("2021-07-01");

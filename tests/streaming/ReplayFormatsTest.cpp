@@ -85,6 +85,14 @@ TEST(PlaybackPaths, AreWrittenAsTheRecorderExpects)
               "&endTime=2024-03-02%2011:00:00&transactionId=7&export=false&pause=true&sessionId=-3",
               GetStreamPath({2, time, 7, false, -3}));
 
+    // An export's request writes whole seconds, also where its times have more.
+    EXPECT_EQ("cgi-bin/playBack.cgi?action=getStream&channel=2&subtype=0&startTime=2024-03-01%2011:00:00"
+              "&endTime=2024-03-01%2011:00:02&transactionId=7&export=true&pause=true&sessionId=-3",
+              GetStreamPath({2, time, 7, true, -3, time + 2.0 / 86400}));
+    EXPECT_EQ("cgi-bin/playBack.cgi?action=control&streamId=5%205&cmd=play&seekTime=2024-03-01%2011:00:00"
+              "&transactionId=8&export=true&pause=false",
+              ExportPlayPath("5 5", time, 8));
+
     const std::string seekTime = "seekTime=2024-03-01%2011:00:00.250";
     const struct {
         std::string (*path)(const PlaybackControl&);

@@ -1,6 +1,7 @@
 // Sets up and closes the host's media files.
-#include "export/CArchiveWriter.h"
+#include "export/ArchiveFiles.h"
 
+#include "foundation/Channels.h"
 #include "foundation/Log.h"
 #include "foundation/com/Automation.h"
 
@@ -16,7 +17,7 @@ com::Bstr FileNameOf(const ArchiveSettings& settings)
 
 }  // namespace
 
-bool CArchiveWriter::StartArchiveWrite(const ArchiveSettings& settings)
+bool ArchiveFiles::Open(const ArchiveSettings& settings)
 {
     m_writer = TryCreateHostObject<ILmraMediaFileWriter>(CLSID_LmraMediaFileWriter);
     if (!m_writer) {
@@ -41,7 +42,7 @@ bool CArchiveWriter::StartArchiveWrite(const ArchiveSettings& settings)
     return true;
 }
 
-void CArchiveWriter::CreateTracks(uint32_t trackMask)
+void ArchiveFiles::CreateTracks(uint32_t trackMask)
 {
     for (uint8_t channel = 0; channel < kMaxChannels; ++channel) {
         if (HasBit(trackMask, channel) && channel < m_device->GetChannelCount())
@@ -49,22 +50,28 @@ void CArchiveWriter::CreateTracks(uint32_t trackMask)
     }
 }
 
-// Gives the final status. Files are kept only when they are sound, and hold something.
-ArchiveWriterStatusEnum CArchiveWriter::CompleteArchiveWrite(Status outcome, const ArchiveSettings& settings)
+CRecordingStream* ArchiveFiles::Track(uint8_t channel)
+{
+    const auto entry = m_tracks.find(channel);
+    return entry == m_tracks.end() ? nullptr : &entry->second;
+}
+
+ArchiveWriterStatusEnum ArchiveFiles::Close(ArchiveWriterStatusEnum outcome, bool areSound, bool hasReceived,
+                                            const ArchiveSettings& settings)
 {
     const bool isClosed = CloseFiles(outcome == awsCompleted);
-    if (!(isClosed && m_areFilesSound) && outcome != awsConnectionLost)
+    if (!(isClosed && areSound) && outcome != awsConnectionLost)
         outcome = awsFailure;
 
     const bool hasFailed = outcome != awsCompleted && outcome != awsCancelled;
     if (m_ownsFiles && hasFailed)
         LOG_WARNING("Delete file set.");
-    if (m_ownsFiles && (hasFailed || !m_hasReceived))
+    if (m_ownsFiles && (hasFailed || !hasReceived))
         com::Guard([&] { DeleteFileset(settings); });
     return outcome;
 }
 
-bool CArchiveWriter::CloseFiles(bool withOpenGroups)
+bool ArchiveFiles::CloseFiles(bool withOpenGroups)
 {
     const bool isFlushed = !withOpenGroups || SUCCEEDED(com::Guard([this] {
         for (auto& [channel, track] : m_tracks)
@@ -80,7 +87,7 @@ bool CArchiveWriter::CloseFiles(bool withOpenGroups)
     return isFlushed;
 }
 
-void CArchiveWriter::DeleteFileset(const ArchiveSettings& settings)
+void ArchiveFiles::DeleteFileset(const ArchiveSettings& settings)
 {
     const auto lister = CreateHostObject<IMediaFileSetLister>(CLSID_MediaFileSetLister);
     com::Check(lister->put_Filename(FileNameOf(settings).Get()));
