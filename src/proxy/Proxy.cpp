@@ -1,4 +1,4 @@
-#include "session/Proxy.h"
+#include "proxy/Proxy.h"
 
 #include <array>
 

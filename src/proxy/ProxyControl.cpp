@@ -1,5 +1,5 @@
 // The device proxy's IVelmoraControl: what only this family of recorders has.
-#include "session/Proxy.h"
+#include "proxy/Proxy.h"
 
 #include "device/IiVideoInput.h"
 #include "export/IiArchiveWriter.h"
