@@ -1,13 +1,14 @@
-// Turns what a login has learnt into the objects that the host sees.
+#include "device/DeviceModel.h"
+
 #include "device/IiAlarmInput.h"
 #include "device/IiAudioInput.h"
 #include "device/IiRelay.h"
 #include "device/IiVideoInput.h"
 #include "foundation/Log.h"
 #include "foundation/WideText.h"
-#include "session/Connector.h"
+#include "session/ConnectInfo.h"
 #include "session/DeviceReplies.h"
-#include "session/IiDeviceInfo.h"
+#include "session/IiCommand.h"
 
 namespace tarsk {
 namespace {
@@ -27,32 +28,37 @@ void InitializeAndAdd(const ComPtr<IUnknown>& collection, const ComPtr<Item>& it
     com::Check(collection.As<IHostCollectionFill>()->Add(item.template As<IUnknown>().Get()));
 }
 
-}  // namespace
+// Runs on the connection thread, once, while the caller of Connect waits.
+class CDeviceModelBuilder {
+public:
+    explicit CDeviceModelBuilder(const ModelRequest& request)
+        : m_request(request), m_device(*request.owner.device), m_login(m_device.GetLoginData())
+    {
+    }
 
-void CConnector::BuildDeviceInfo(LoginKind kind)
-{
-    const auto login = m_device.GetLoginData();
-    const ComPtr<IiDeviceInfo> info = CreateDeviceInfo();
-    info->SetInfo({.name = Utf8ToWide(login->dvrName),
-                   .ipAddress = Utf8ToWide(login->ipAddress),
-                   .macAddress = Utf8ToWide(login->macAddress),
-                   .url = Utf8ToWide(m_device.GetUrl().urlWithoutPassword),
-                   .type = static_cast<DeviceTypeEnum>(login->deviceType),
-                   .description = Utf8ToWide(login->model),
-                   .softwareVersion = Utf8ToWide(login->firmware)});
-    m_device.SetDeviceInfo(info.As<IDeviceInfo>(), kind);
-}
+    ConnectorResult Build();
 
-ConnectorResult CConnector::BuildDeviceModel(const ConnectParams& params)
+private:
+    uint32_t GetPtzConfig(uint32_t channels) const;
+    void CreateVideoInputs(const ChannelInit& common, const ChannelTitles& titles) const;
+    void CreateAudioInputs(const ChannelInit& common, const ChannelTitles& titles) const;
+    void CreateAlarmInputs(const ChannelInit& common) const;
+    void CreateRelays(const ChannelInit& common) const;
+
+    const ModelRequest& m_request;
+    IiProxyData& m_device;
+    const std::shared_ptr<const LoginData> m_login;
+};
+
+ConnectorResult CDeviceModelBuilder::Build()
 {
-    const std::optional<ChannelTitles> titles = GetChannelTitles(m_statusJson);
+    const std::optional<ChannelTitles> titles = GetChannelTitles(m_request.connectInfoJson);
     if (!titles) {
         LOG_ERROR("The connection info lacks the channel titles or colours.");
         return ConnectorResult::OtherProtocol;
     }
 
-    // The caller of Connect is an owner for as long as it waits.
-    const ChannelInit common{{m_init.device, m_owner.lock()}, params.status, params.asyncCommand};
+    const ChannelInit common{m_request.owner, m_request.status, m_request.asyncCommand};
     CreateVideoInputs(common, *titles);
     CreateAudioInputs(common, *titles);
     CreateAlarmInputs(common);
@@ -60,52 +66,57 @@ ConnectorResult CConnector::BuildDeviceModel(const ConnectParams& params)
     return ConnectorResult::Ok;
 }
 
-uint32_t CConnector::GetPtzConfig(uint32_t channels)
+uint32_t CDeviceModelBuilder::GetPtzConfig(uint32_t channels) const
 {
-    const Reply reply = Get("cgi-bin/configManager.cgi?action=getConfig&name=Ptz");
-    if (reply.result != ConnectorResult::Ok || reply.isCutShort)
+    const CommandReply reply = m_device.GetCommand()->ExecuteAndRead(
+        {.path = "cgi-bin/configManager.cgi?action=getConfig&name=Ptz", .abort = m_request.abort});
+    if (reply.result != CommandResult::Ok || reply.isCutShort)
         LOG_WARNING("The PTZ configuration did not arrive whole, so cameras may lack their control.");
     return ParsePtzMask(reply.text, channels);
 }
 
-void CConnector::CreateVideoInputs(const ChannelInit& common, const ChannelTitles& titles)
+void CDeviceModelBuilder::CreateVideoInputs(const ChannelInit& common, const ChannelTitles& titles) const
 {
-    const auto login = m_device.GetLoginData();
-    const uint32_t ptzMask = GetPtzConfig(login->channels);
-    for (uint32_t channel = 0; channel < login->channels; ++channel) {
-        if (!HasBit(login->rights.liveChannelMask, channel))
+    const uint32_t ptzMask = GetPtzConfig(m_login->channels);
+    for (uint32_t channel = 0; channel < m_login->channels; ++channel) {
+        if (!HasBit(m_login->rights.liveChannelMask, channel))
             continue;
         const auto& [title, brightness, contrast] = titles[channel];
-        const ComPtr<IiVideoInput> input = CreateVideoInput();
-        InitializeAndAdd(
-            m_device.GetVideoInputs(), input,
-            VideoInputInit{ForChannel(common, channel, title), brightness, contrast, HasBit(ptzMask, channel)});
-        m_device.SetVideoInput(channel, input);
+        const VideoInputInit init{ForChannel(common, channel, title), brightness, contrast, HasBit(ptzMask, channel)};
+        InitializeAndAdd(m_device.GetVideoInputs(), CreateVideoInput(), init);
+        m_device.SetChannelFacts(channel, {init.name});
     }
 }
 
-void CConnector::CreateAudioInputs(const ChannelInit& common, const ChannelTitles& titles)
+void CDeviceModelBuilder::CreateAudioInputs(const ChannelInit& common, const ChannelTitles& titles) const
 {
-    for (uint32_t index = 0; index < m_device.GetAudioInputCount(); ++index) {
+    for (uint32_t index = 0; index < m_login->audioInputs; ++index) {
         const std::string name = index < titles.size() ? titles[index].title : "";
         InitializeAndAdd(m_device.GetAudioInputs(), CreateAudioInput(), ForChannel(common, index, name));
     }
 }
 
-void CConnector::CreateAlarmInputs(const ChannelInit& common)
+void CDeviceModelBuilder::CreateAlarmInputs(const ChannelInit& common) const
 {
-    const uint32_t controllable = ParseControllableAlarmInputs(m_statusJson);
-    for (uint32_t index = 0; index < m_device.GetChannelCount(); ++index) {
+    const uint32_t controllable = ParseControllableAlarmInputs(m_request.connectInfoJson);
+    for (uint32_t index = 0; index < m_login->channels; ++index) {
         const std::string name = Format("Contact %u", index + 1);
         InitializeAndAdd(m_device.GetAlarmInputs(), CreateAlarmInput(),
                          AlarmInputInit{ForChannel(common, index, name), HasBit(controllable, index)});
     }
 }
 
-void CConnector::CreateRelays(const ChannelInit& common)
+void CDeviceModelBuilder::CreateRelays(const ChannelInit& common) const
 {
-    for (uint32_t index = 0; index < m_device.GetLoginData()->relays; ++index)
+    for (uint32_t index = 0; index < m_login->relays; ++index)
         InitializeAndAdd(m_device.GetRelays(), CreateRelay(), ForChannel(common, index, Format("Relay %u", index + 1)));
+}
+
+}  // namespace
+
+ConnectorResult BuildDeviceModel(const ModelRequest& request)
+{
+    return CDeviceModelBuilder(request).Build();
 }
 
 }  // namespace tarsk
