@@ -12,13 +12,8 @@ struct VideoInputInit : ChannelInit {
 };
 
 struct IiVideoInput : com::Internal {
+    // The input keeps the covert state of the device's facts of its channel.
     virtual void Initialize(const VideoInputInit& init) = 0;
-
-    // Takes no lock, so workers may call it.
-    virtual const std::wstring& GetName() const = 0;
-
-    // True until the first status says otherwise.
-    virtual bool GetCovertState() const = 0;
 };
 
 ComPtr<IiVideoInput> CreateVideoInput();

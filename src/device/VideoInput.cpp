@@ -30,8 +30,6 @@ class CoVideoInput
                           com::ClassInfo> {
 public:
     void Initialize(const VideoInputInit& init) override { StartFollowing(init); }
-    const std::wstring& GetName() const override { return m_init.name; }
-    bool GetCovertState() const override { return Status().isCovert; }
 
     HRESULT get_Stream(IDataStream** stream) override;
     HRESULT get_Name(BSTR* name) override;
@@ -151,6 +149,7 @@ void CoVideoInput::OnSystemStatusChanged(const SystemStatus& status)
 
     const ChannelStatus now = status.channels[m_init.index];
     const std::optional<ChannelStatus> before = Remember(now);
+    m_init.device->SetCovertState(m_init.index, now.isCovert);
 
     const auto traceChange = [&](bool ChannelStatus::*flag, const char* what, const char* on, const char* off) {
         if (!before || *before.*flag != now.*flag)

@@ -1,8 +1,10 @@
 #include "session/Connector.h"
 
 #include <array>
+#include <functional>
 
 #include "foundation/Log.h"
+#include "session/IiStatus.h"
 
 namespace tarsk {
 namespace {
@@ -108,7 +110,7 @@ void CConnector::OnCommandExecutionTimedOut(const std::string& /*path*/)
 DATE CConnector::GetDeviceTimeUtc() const
 {
     const auto converter = m_device.GetTimeConverter();
-    return converter ? converter->DeviceTimeToUtcNoDst(m_deviceTime) : 0.0;
+    return converter ? converter->DeviceTimeToUtcNoDst(m_readings.deviceTime) : 0.0;
 }
 
 void CConnector::Post(ConnectorCommand command) noexcept
@@ -133,6 +135,7 @@ CConnector::ConnectorCommand CConnector::WaitForCommand()
 void CConnector::ConnectionThread()
 {
     LOG_DEBUG("Enter connection thread.");
+    ThreadState thread{{m_device, m_abort, m_readings, std::bind_front(&CConnector::FireDVRStatus, this)}};
     for (;;) {
         const ConnectorCommand command = WaitForCommand();
         LOG_DEBUG("cgi test wait for single.");
@@ -140,13 +143,13 @@ void CConnector::ConnectionThread()
             break;
 
         if (command == ConnectorCommand::Connect)
-            CarryOutConnect();
+            CarryOutConnect(thread);
         else if (command == ConnectorCommand::ConnectionProblem && m_state == Connected)
             ChangeConnectionState(TemporarilyDisconnected, ConnectorResult::NotReachable);
         else if (m_state == Connected)
-            KeepSessionAlive();
+            KeepSessionAlive(thread);
         else if (m_state == TemporarilyDisconnected)
-            Reconnect();
+            Reconnect(thread);
     }
 
     // The owners may have let go without a Disconnect, and a Disconnect may have replaced a Connect that still waits.
@@ -155,42 +158,42 @@ void CConnector::ConnectionThread()
     m_connectDone.Set();
 
     LOG_OPERATE("Mailbox command=Disconnect.");
-    DoDisconnectFromDevice(nullptr);
+    thread.session.DoDisconnectFromDevice(nullptr);
 }
 
-void CConnector::CarryOutConnect()
+void CConnector::CarryOutConnect(ThreadState& thread)
 {
     const ConnectorResult result =
-        Attempt([this] { return DoConnectToDeviceAndInitialize(std::exchange(m_params, {})); });
+        Attempt([&] { return DoConnectToDeviceAndInitialize(thread.session, std::exchange(m_params, {})); });
     if (result != ConnectorResult::Ok)
         LOG_ERROR("DoConnectToDeviceAndInitialize failed, result=%d.", static_cast<int>(result));
     ChangeConnectionState(result == ConnectorResult::Ok ? Connected : PermanentlyDisconnected, result);
     m_connectDone.Set();
 }
 
-void CConnector::KeepSessionAlive()
+void CConnector::KeepSessionAlive(ThreadState& thread)
 {
-    const ConnectorResult result = Attempt([this] { return DoKeepAlive(); });
+    const ConnectorResult result = Attempt([&] { return thread.session.DoKeepAlive(); });
     if (result == ConnectorResult::Ok || !IsConnected()) {
-        m_failedKeepAlives = 0;
-    } else if (++m_failedKeepAlives < kMaxFailedKeepAlives) {
-        LOG_WARNING("DoKeepAlive timeout.=%u", m_failedKeepAlives);
+        thread.failedKeepAlives = 0;
+    } else if (++thread.failedKeepAlives < kMaxFailedKeepAlives) {
+        LOG_WARNING("DoKeepAlive timeout.=%u", thread.failedKeepAlives);
     } else {
         ChangeConnectionState(TemporarilyDisconnected, result);
-        LOG_ERROR("Keep alive error time=%u.", m_failedKeepAlives);
+        LOG_ERROR("Keep alive error time=%u.", thread.failedKeepAlives);
         LOG_WARNING("DoKeepAlive failed.Result=%d", static_cast<int>(result));
-        Reconnect();
+        Reconnect(thread);
     }
 }
 
-void CConnector::Reconnect()
+void CConnector::Reconnect(ThreadState& thread)
 {
-    const ConnectorResult result = Attempt([this] { return DoAttemptReconnect(); });
+    const ConnectorResult result = Attempt([&] { return DoAttemptReconnect(thread.session); });
     if (result != ConnectorResult::Ok)
         LOG_ERROR("DoAttemptReconnect failed, result=%d.", static_cast<int>(result));
 
     // The troubles of the old session do not count against the new one.
-    m_failedKeepAlives = 0;
+    thread.failedKeepAlives = 0;
     if (CScopedLock lock(m_mailboxLock); m_posted == ConnectorCommand::ConnectionProblem)
         m_posted = ConnectorCommand::None;
 
@@ -229,7 +232,13 @@ void CConnector::FireConnectionStateChanged(ConnectorState state, ConnectorResul
     CListenerList<_IiConnectorEvents>::Notify(&_IiConnectorEvents::OnConnectionStateChanged, state, result);
 }
 
-ConnectorResult CConnector::DoConnectToDeviceAndInitialize(const ConnectParams& params)
+void CConnector::FireDVRStatus(const std::string& keepAliveReply, const std::string& connectInfoReply)
+{
+    CListenerList<_IiConnectorDVRStatusEvents>::Notify(&_IiConnectorDVRStatusEvents::OnDVRStatus, keepAliveReply,
+                                                       connectInfoReply);
+}
+
+ConnectorResult CConnector::DoConnectToDeviceAndInitialize(CRecorderSession& session, const ConnectParams& params)
 {
     LOG_ENTRY();
     CURL url = CURL::Parse(params.url);
@@ -241,13 +250,18 @@ ConnectorResult CConnector::DoConnectToDeviceAndInitialize(const ConnectParams& 
 
     ConnectorResult result = ConnectorResult::BadUrl;
     if (!url.host.empty())
-        result = PassesPing() ? DoLoginToDevice(LoginKind::First) : ConnectorResult::NotReachable;
+        result = PassesPing() ? session.DoLoginToDevice(LoginKind::First) : ConnectorResult::NotReachable;
     if (result == ConnectorResult::Ok)
-        BuildDeviceInfo(LoginKind::First);
+        BuildDeviceInfo(m_device, LoginKind::First);
     m_device.LogData();
 
-    if (result == ConnectorResult::Ok)
-        result = BuildDeviceModel(params);
+    if (result == ConnectorResult::Ok) {
+        result = params.buildModel({.owner = {m_init.device, m_owner.lock()},
+                                    .status = params.status,
+                                    .asyncCommand = params.asyncCommand,
+                                    .connectInfoJson = session.StatusJson(),
+                                    .abort = &m_abort});
+    }
     if (result == ConnectorResult::Ok) {
         params.status->UpdateSystemStatus();
         TRACE(1, "[%s] Connector: Connect OK", m_device.Host());
@@ -257,31 +271,19 @@ ConnectorResult CConnector::DoConnectToDeviceAndInitialize(const ConnectParams& 
     return result;
 }
 
-ConnectorResult CConnector::DoAttemptReconnect()
+ConnectorResult CConnector::DoAttemptReconnect(CRecorderSession& session)
 {
     LOG_OPERATE("DoAttemptReconnect.");
     if (!PassesPing())
         return ConnectorResult::NotReachable;
 
-    DoDisconnectFromDevice(&m_abort);
-    const ConnectorResult result = DoLoginToDevice(LoginKind::Reconnect);
+    session.DoDisconnectFromDevice(&m_abort);
+    const ConnectorResult result = session.DoLoginToDevice(LoginKind::Reconnect);
     if (result == ConnectorResult::Ok)
-        BuildDeviceInfo(LoginKind::Reconnect);
+        BuildDeviceInfo(m_device, LoginKind::Reconnect);
     else
         LOG_ERROR("DoLoginToDevice error.");
     return result;
-}
-
-void CConnector::DoDisconnectFromDevice(const CEvent* abort)
-{
-    LOG_OPERATE("DoDisconnectFromDevice");
-    if (m_sessionId) {
-        DVRUserLogout(*m_sessionId, abort);
-        // Once is enough, but an aborted logout is sent again at the end.
-        if (!abort || !abort->Wait({}))
-            m_sessionId.reset();
-    }
-    TRACE(1, "[%s] Connector: Disconnect OK", m_device.Host());
 }
 
 bool CConnector::PassesPing()

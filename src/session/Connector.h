@@ -1,14 +1,11 @@
-// The connection worker's own header: its state machine is in Connector.cpp, its exchanges in the files named below.
+// The connection worker: a state machine that its own thread drives, fed by a mailbox that any thread may post to.
 #pragma once
 
 #include <atomic>
-#include <optional>
 
-#include "device/ChannelInit.h"
-#include "session/ConnectInfo.h"
 #include "session/IiCommand.h"
 #include "session/IiConnector.h"
-#include "session/LoginCalls.h"
+#include "session/RecorderSession.h"
 
 namespace tarsk {
 
@@ -28,18 +25,18 @@ public:
     ConnectorState GetConnectionState() const override { return m_state; }
     ConnectorResult GetConnectResult() const override { return m_result; }
     std::string GetConnectionIdText() const override { return "-1"; }
-    bool HasQjFlag() const override { return m_hasQjFlag; }
-    DATE GetDeviceTime() const override { return TimeTToDate(m_deviceTime); }
+    bool HasQjFlag() const override { return m_readings.hasQjFlag; }
+    DATE GetDeviceTime() const override { return TimeTToDate(m_readings.deviceTime); }
     DATE GetDeviceTimeUtc() const override;
 
 private:
     // In the order of their rank: a command that still waits is replaced only by a later one of this list.
     enum class ConnectorCommand { None, Connect, ConnectionProblem, Disconnect, Terminate };
 
-    struct Reply {
-        ConnectorResult result = ConnectorResult::NotReachable;
-        std::string text;
-        bool isCutShort = false;
+    // What only the connection thread touches. It lives on that thread's stack.
+    struct ThreadState {
+        CRecorderSession session;
+        unsigned failedKeepAlives = 0;
     };
 
     void FinalRelease() noexcept override;
@@ -48,45 +45,15 @@ private:
     void Post(ConnectorCommand command) noexcept;
     ConnectorCommand WaitForCommand();
     void ConnectionThread();
-    void CarryOutConnect();
-    void KeepSessionAlive();
-    void Reconnect();
+    void CarryOutConnect(ThreadState& thread);
+    void KeepSessionAlive(ThreadState& thread);
+    void Reconnect(ThreadState& thread);
     void ChangeConnectionState(ConnectorState state, ConnectorResult result) noexcept;
     void FireConnectionStateChanged(ConnectorState state, ConnectorResult result);
-    ConnectorResult DoConnectToDeviceAndInitialize(const ConnectParams& params);
-    ConnectorResult DoAttemptReconnect();
-    void DoDisconnectFromDevice(const CEvent* abort);
+    void FireDVRStatus(const std::string& keepAliveReply, const std::string& connectInfoReply);
+    ConnectorResult DoConnectToDeviceAndInitialize(CRecorderSession& session, const ConnectParams& params);
+    ConnectorResult DoAttemptReconnect(CRecorderSession& session);
     bool PassesPing();
-
-    // ConnectorLogin.cpp
-    Reply Call(const char* path, const std::string& body, std::optional<uint32_t> sessionCookie, const CEvent* abort);
-    ConnectorResult DoLoginToDevice(LoginKind kind);
-    SessionReply GetSessionID();
-    ConnectorResult GetWebLogin(uint32_t sessionId);
-    ConnectorResult DoKeepAlive();
-    Reply DVRKeepalive();
-    void DVRUserLogout(uint32_t sessionId, const CEvent* abort);
-
-    // ConnectorDeviceInfo.cpp
-    Reply Get(std::string path);
-    Reply DVRGetConnectInfo();
-    ConnectorResult ReadLoginData(LoginData& login);
-    ConnectorResult GetDVRInfo(LoginData& login);
-    static ConnectorResult CheckDvrModel(const std::string& model);
-    ConnectorResult GetDVRName(LoginData& login);
-    ConnectorResult GetConnectionInfo(LoginData& login);
-    std::string GetRealFirmwareVersion();
-    Reply GetFWVersion();
-    ConnectorResult CheckFirmware(LoginKind kind);
-
-    // ConnectorDeviceModel.cpp
-    void BuildDeviceInfo(LoginKind kind);
-    ConnectorResult BuildDeviceModel(const ConnectParams& params);
-    uint32_t GetPtzConfig(uint32_t channels);
-    void CreateVideoInputs(const ChannelInit& common, const ChannelTitles& titles);
-    void CreateAudioInputs(const ChannelInit& common, const ChannelTitles& titles);
-    void CreateAlarmInputs(const ChannelInit& common);
-    void CreateRelays(const ChannelInit& common);
 
     const ConnectorInit m_init;
     IiProxyData& m_device = *m_init.device;
@@ -97,7 +64,7 @@ private:
     std::atomic<ConnectorState> m_state = ConnectorState::Idle;
     std::atomic<ConnectorResult> m_result = ConnectorResult::Ok;
 
-    // No other lock is taken under this one.
+    // The mailbox. No other lock is taken under this one.
     CCriticalSection m_mailboxLock;
     CCondition m_mailboxChanged;
     ConnectorCommand m_posted = ConnectorCommand::None;
@@ -106,13 +73,7 @@ private:
     CEvent m_connectDone{ResetMode::Manual};
     CEvent m_abort{ResetMode::Manual};  // ends every request but the last logout
 
-    std::atomic<bool> m_hasQjFlag = false;
-    std::atomic<uint32_t> m_deviceTime = 0;
-
-    // The connection thread's.
-    std::optional<uint32_t> m_sessionId;  // the latest that the recorder gave, until it is logged out
-    std::string m_statusJson;
-    unsigned m_failedKeepAlives = 0;
+    SessionReadings m_readings;  // the connection thread writes them
 };
 
 }  // namespace tarsk

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/ConnectorState.h"
 #include "foundation/ListenerList.h"
@@ -29,12 +31,18 @@ struct ConnectorInit {
     std::chrono::milliseconds reconnectPeriod{3000};
 };
 
+struct ModelRequest;
+
 struct ConnectParams {
     std::string url;  // UTF-8
     std::shared_ptr<IiStatus> status;
     std::shared_ptr<IiTimeConverter> timeConverter;
     std::shared_ptr<IiCommand> command;
     std::shared_ptr<IiAsyncCommand> asyncCommand;
+
+    // Builds the device's channel objects after the first login, on the connection thread. It may throw, which fails
+    // the connect.
+    std::function<ConnectorResult(const ModelRequest& request)> buildModel;
 };
 
 // Owns the session with one recorder: logs in, keeps it alive, reconnects and logs out, all on its own thread.
@@ -82,6 +90,15 @@ std::shared_ptr<IiConnector> CreateConnector(const ConnectorInit& init);
 struct ProxyConnectorInit {
     std::shared_ptr<IiProxyData> device;
     std::shared_ptr<IiConnector> connector;
+};
+
+// What the model builder is given. The caller of Connect is an owner of the connector for as long as it waits.
+struct ModelRequest {
+    ProxyConnectorInit owner;
+    std::shared_ptr<IiStatus> status;
+    std::shared_ptr<IiAsyncCommand> asyncCommand;
+    std::string_view connectInfoJson;  // the titles, the colours and the contacts
+    const CEvent* abort = nullptr;     // set when the connect is given up
 };
 
 }  // namespace tarsk

@@ -18,7 +18,6 @@ class IiCommand;
 class IiLiveStreamer;
 class IiReplayStreamer;
 class IiStatus;
-struct IiVideoInput;
 
 struct ConnectionData {
     CURL url;
@@ -28,6 +27,12 @@ struct ConnectionData {
 };
 
 enum class LoginKind { First, Reconnect };
+
+// What the device knows of a channel that has a video input.
+struct ChannelFacts {
+    std::wstring name;
+    bool isCovert = true;  // until the first status says otherwise
+};
 
 // All that belongs to one recorder. The connection worker fills it; every other object of the device reads it, on
 // any thread. No member takes the device lock.
@@ -81,9 +86,15 @@ public:
     virtual ComPtr<IVideoOutputs> GetVideoOutputs() const = 0;
 
     // A channel that the user may not watch has no video input, so a place in the collection is no channel number.
-    virtual void SetVideoInput(uint32_t channel, ComPtr<IiVideoInput> input) = 0;
-    virtual ComPtr<IiVideoInput> FindVideoInput(uint32_t channel) const = 0;
-    virtual std::optional<std::wstring> FindChannelName(uint32_t channel) const = 0;
+    // The model builder sets the facts once the host has taken the input, which then keeps the covert state.
+    virtual void SetChannelFacts(uint32_t channel, ChannelFacts facts) = 0;
+    virtual void SetCovertState(uint32_t channel, bool isCovert) = 0;  // for a channel with facts
+    virtual std::optional<ChannelFacts> FindChannel(uint32_t channel) const = 0;
+    std::optional<std::wstring> FindChannelName(uint32_t channel) const
+    {
+        std::optional<ChannelFacts> facts = FindChannel(channel);
+        return facts ? std::optional(std::move(facts->name)) : std::nullopt;
+    }
 
     // A registration does not own its streamer, and ends with the last owner. The caller holds the device lock.
     virtual std::shared_ptr<IiLiveStreamer> GetLiveStreamer() const = 0;

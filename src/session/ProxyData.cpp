@@ -1,7 +1,6 @@
 #include <array>
 #include <map>
 
-#include "device/IiVideoInput.h"
 #include "foundation/Channels.h"
 #include "foundation/HostObjects.h"
 #include "foundation/Log.h"
@@ -18,7 +17,8 @@ enum class ProxyDataState { GotInitialized, GotConnectionUpdate, GotLoginUpdate,
 
 constexpr std::array kStateNames = {"GotInitialized", "GotConnectionUpdate", "GotLoginUpdate", "GotDeviceInfoUpdate"};
 
-// The COM objects of a device. They are released outside the data lock, for they may call back as they go.
+// The COM objects of a device, and what it knows of its channels. The objects are released outside the data lock, for
+// they may call back as they go.
 struct DeviceObjects {
     ComPtr<IVideoInputs> videoInputs;
     ComPtr<IAudioInputs> audioInputs;
@@ -27,7 +27,7 @@ struct DeviceObjects {
     ComPtr<IAudioOutputs> audioOutputs;
     ComPtr<IVideoOutputs> videoOutputs;
     ComPtr<IDeviceInfo> info;
-    std::array<ComPtr<IiVideoInput>, kMaxChannels> videoInputByChannel;
+    std::array<std::optional<ChannelFacts>, kMaxChannels> channels;
 };
 
 DeviceObjects CreateCollections()
@@ -101,9 +101,9 @@ public:
     ComPtr<IAudioOutputs> GetAudioOutputs() const override { return Read(m_objects.audioOutputs); }
     ComPtr<IVideoOutputs> GetVideoOutputs() const override { return Read(m_objects.videoOutputs); }
 
-    void SetVideoInput(uint32_t channel, ComPtr<IiVideoInput> input) override;
-    ComPtr<IiVideoInput> FindVideoInput(uint32_t channel) const override;
-    std::optional<std::wstring> FindChannelName(uint32_t channel) const override;
+    void SetChannelFacts(uint32_t channel, ChannelFacts facts) override;
+    void SetCovertState(uint32_t channel, bool isCovert) override;
+    std::optional<ChannelFacts> FindChannel(uint32_t channel) const override;
 
     std::shared_ptr<IiLiveStreamer> GetLiveStreamer() const override { return m_liveStreamer.lock(); }
     void SetLiveStreamer(std::weak_ptr<IiLiveStreamer> streamer) override { m_liveStreamer = std::move(streamer); }
@@ -230,22 +230,21 @@ void CProxyData::SetDeviceInfo(ComPtr<IDeviceInfo> info, LoginKind kind)
         m_state = ProxyDataState::GotDeviceInfoUpdate;
 }
 
-void CProxyData::SetVideoInput(uint32_t channel, ComPtr<IiVideoInput> input)
+void CProxyData::SetChannelFacts(uint32_t channel, ChannelFacts facts)
 {
-    Exchange(m_objects.videoInputByChannel.at(channel), std::move(input));
+    Exchange(m_objects.channels.at(channel), std::optional(std::move(facts)));
 }
 
-ComPtr<IiVideoInput> CProxyData::FindVideoInput(uint32_t channel) const
+void CProxyData::SetCovertState(uint32_t channel, bool isCovert)
 {
-    return channel < kMaxChannels ? Read(m_objects.videoInputByChannel[channel]) : nullptr;
-}
-
-std::optional<std::wstring> CProxyData::FindChannelName(uint32_t channel) const
-{
-    // Under the lock, so that the reference of a worker is never the input's last.
     CScopedLock lock(m_dataLock);
-    const ComPtr<IiVideoInput> input = FindVideoInput(channel);
-    return input ? std::optional(input->GetName()) : std::nullopt;
+    if (channel < kMaxChannels && m_objects.channels[channel])
+        m_objects.channels[channel]->isCovert = isCovert;
+}
+
+std::optional<ChannelFacts> CProxyData::FindChannel(uint32_t channel) const
+{
+    return channel < kMaxChannels ? Read(m_objects.channels[channel]) : std::nullopt;
 }
 
 std::shared_ptr<IiReplayStreamer> CProxyData::FindReplayStreamer(uintptr_t key) const

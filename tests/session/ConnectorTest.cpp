@@ -1,4 +1,5 @@
 // The connection worker itself, with periods of milliseconds.
+#include "device/DeviceModel.h"
 #include "session/IiAsyncCommand.h"
 #include "session/IiCommand.h"
 #include "session/IiStatus.h"
@@ -28,7 +29,7 @@ protected:
         m_connector = CreateConnector(init);
         m_connector->AddSink(static_cast<_IiConnectorEvents*>(this));
         m_connector->Connect({url, CreateStatus({m_device, m_connector}), CreateTimeConverter(), CreateCommand(),
-                              CreateAsyncCommand({m_device, m_connector})});
+                              CreateAsyncCommand({m_device, m_connector}), BuildDeviceModel});
     }
 
     // Until the worker's thread has ended.

@@ -1,7 +1,10 @@
-// The exchanges that open, keep and close a session.
+#include "session/RecorderSession.h"
+
 #include "foundation/Digest.h"
 #include "foundation/Log.h"
-#include "session/Connector.h"
+#include "session/ConnectInfo.h"
+#include "session/IiCommand.h"
+#include "session/IiStatus.h"
 
 namespace tarsk {
 namespace {
@@ -14,8 +17,8 @@ constexpr char kCallPath[] = "RPC2";
 }  // namespace
 
 // A reply that cannot be read is an empty text, which the caller then fails to parse.
-CConnector::Reply CConnector::Call(const char* path, const std::string& body, std::optional<uint32_t> sessionCookie,
-                                   const CEvent* abort)
+RecorderReply CRecorderSession::Call(const char* path, const std::string& body, std::optional<uint32_t> sessionCookie,
+                                     const CEvent* abort)
 {
     const auto command = m_device.GetCommand();
     const OpenRequest request = command->ExecutePostRequest(path, body, sessionCookie, abort);
@@ -24,7 +27,7 @@ CConnector::Reply CConnector::Call(const char* path, const std::string& body, st
     return {Ok, command->ReadResponse(*request.socket, abort).text};
 }
 
-ConnectorResult CConnector::DoLoginToDevice(LoginKind kind)
+ConnectorResult CRecorderSession::DoLoginToDevice(LoginKind kind)
 {
     LOG_OPERATE("DoLoginToDevice");
     const SessionReply session = GetSessionID();
@@ -35,7 +38,7 @@ ConnectorResult CConnector::DoLoginToDevice(LoginKind kind)
         return result;
 
     LoginData login{.sessionId = session.sessionId};
-    if (const ConnectorResult result = ReadLoginData(login); result != Ok)
+    if (const ConnectorResult result = m_queries.ReadLoginData(login, m_statusJson); result != Ok)
         return result;
     m_device.Update(std::move(login), kind);
 
@@ -45,12 +48,12 @@ ConnectorResult CConnector::DoLoginToDevice(LoginKind kind)
     }
     if (const auto status = m_device.GetStatus())
         status->SetStatusJson(m_statusJson);
-    return CheckFirmware(kind);
+    return m_queries.CheckFirmware(kind);
 }
 
-SessionReply CConnector::GetSessionID()
+SessionReply CRecorderSession::GetSessionID()
 {
-    const Reply reply = Call(kLoginPath, MakeSessionCall(m_device.GetUrl()), std::nullopt, &m_abort);
+    const RecorderReply reply = Call(kLoginPath, MakeSessionCall(m_device.GetUrl()), std::nullopt, &m_abort);
     const SessionReply session = reply.result == Ok ? ParseSessionReply(reply.text) : SessionReply{reply.result};
     if (session.result == Ok)
         LOG_DEBUG("GetSessionID OK");
@@ -59,14 +62,14 @@ SessionReply CConnector::GetSessionID()
     return session;
 }
 
-ConnectorResult CConnector::GetWebLogin(uint32_t sessionId)
+ConnectorResult CRecorderSession::GetWebLogin(uint32_t sessionId)
 {
     const CURL& url = m_device.GetUrl();
     const std::string call = MakeLoginCall(url, MakeLoginHash(url.password), sessionId);
-    const Reply reply = Call(kLoginPath, call, std::nullopt, &m_abort);
+    const RecorderReply reply = Call(kLoginPath, call, std::nullopt, &m_abort);
     const LoginReply login = reply.result == Ok ? ParseLoginReply(reply.text) : LoginReply{reply.result};
     if (login.result == Ok) {
-        m_hasQjFlag = login.hasQjFlag;
+        m_readings.hasQjFlag = login.hasQjFlag;
         LOG_DEBUG("GetWebLogin OK");
     } else {
         LOG_ERROR("GetWebLogin failed, result=%d.", static_cast<int>(login.result));
@@ -74,22 +77,21 @@ ConnectorResult CConnector::GetWebLogin(uint32_t sessionId)
     return login.result;
 }
 
-ConnectorResult CConnector::DoKeepAlive()
+ConnectorResult CRecorderSession::DoKeepAlive()
 {
-    const Reply keepAlive = DVRKeepalive();
-    const Reply connectInfo = keepAlive.result == Ok ? DVRGetConnectInfo() : Reply{keepAlive.result};
+    const RecorderReply keepAlive = DVRKeepalive();
+    const RecorderReply connectInfo =
+        keepAlive.result == Ok ? m_queries.DVRGetConnectInfo() : RecorderReply{keepAlive.result};
 
     const bool isAborted = m_abort.Wait({});
-    if (!isAborted && (connectInfo.result == Ok || connectInfo.result == NotReachable)) {
-        CListenerList<_IiConnectorDVRStatusEvents>::Notify(&_IiConnectorDVRStatusEvents::OnDVRStatus, keepAlive.text,
-                                                           connectInfo.text);
-    }
+    if (!isAborted && (connectInfo.result == Ok || connectInfo.result == NotReachable))
+        m_report(keepAlive.text, connectInfo.text);
     return connectInfo.result;
 }
 
-CConnector::Reply CConnector::DVRKeepalive()
+RecorderReply CRecorderSession::DVRKeepalive()
 {
-    Reply reply = Get("cgi-bin/magicBox.cgi?action=getConnectInfo&keepalive");
+    RecorderReply reply = m_queries.Get("cgi-bin/magicBox.cgi?action=getConnectInfo&keepalive");
     if (reply.result != Ok)
         return reply;
     if (reply.text.empty())
@@ -101,17 +103,29 @@ CConnector::Reply CConnector::DVRKeepalive()
         return {OtherProtocol};
     }
     if (keepAlive->deviceTime)
-        m_deviceTime = *keepAlive->deviceTime;
+        m_readings.deviceTime = *keepAlive->deviceTime;
     m_device.Update(keepAlive->dstRule);
     return reply;
 }
 
-void CConnector::DVRUserLogout(uint32_t sessionId, const CEvent* abort)
+void CRecorderSession::DVRUserLogout(uint32_t sessionId, const CEvent* abort)
 {
     LOG_OPERATE("global.logout.");
-    const Reply reply = Call(kCallPath, MakeLogoutCall(sessionId), sessionId, abort);
+    const RecorderReply reply = Call(kCallPath, MakeLogoutCall(sessionId), sessionId, abort);
     if (const ConnectorResult result = reply.result == Ok ? ParseLogoutReply(reply.text) : reply.result; result != Ok)
         LOG_ERROR("DVRUserLogout failed, result=%d.", static_cast<int>(result));
+}
+
+void CRecorderSession::DoDisconnectFromDevice(const CEvent* abort)
+{
+    LOG_OPERATE("DoDisconnectFromDevice");
+    if (m_sessionId) {
+        DVRUserLogout(*m_sessionId, abort);
+        // Once is enough, but an aborted logout is sent again at the end.
+        if (!abort || !abort->Wait({}))
+            m_sessionId.reset();
+    }
+    TRACE(1, "[%s] Connector: Disconnect OK", m_device.Host());
 }
 
 }  // namespace tarsk

@@ -1,7 +1,6 @@
 // The device proxy's IVelmoraControl: what only this family of recorders has.
-#include "session/Proxy.h"
+#include "proxy/Proxy.h"
 
-#include "device/IiVideoInput.h"
 #include "export/IiArchiveWriter.h"
 #include "foundation/Log.h"
 #include "foundation/WideText.h"
@@ -76,8 +75,8 @@ HRESULT CoProxy::GetUserNameAt(short index, BSTR* name)
 HRESULT CoProxy::GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert)
 {
     CScopedLock lock(m_device->GetDeviceLock());
-    const ComPtr<IiVideoInput> input = m_device->FindVideoInput(static_cast<uint32_t>(camera));
-    return com::Return(isCovert, input && input->GetCovertState());
+    const std::optional<ChannelFacts> channel = m_device->FindChannel(static_cast<uint32_t>(camera));
+    return com::Return(isCovert, channel && channel->isCovert);
 }
 
 HRESULT CoProxy::GetEventLogList(DATE start, DATE end)

@@ -8,9 +8,9 @@
 #include "foundation/RuntimeTls.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Server.h"
+#include "proxy/Proxy.h"
 #include "session/IiDeviceInfo.h"
 #include "session/IiProxyCore.h"
-#include "session/Proxy.h"
 
 #include "TarskProxy.h"
 

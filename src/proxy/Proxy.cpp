@@ -1,7 +1,8 @@
-#include "session/Proxy.h"
+#include "proxy/Proxy.h"
 
 #include <array>
 
+#include "device/DeviceModel.h"
 #include "foundation/Helpers.h"
 #include "foundation/Log.h"
 #include "foundation/WideText.h"
@@ -121,7 +122,8 @@ ConnectResultEnum CoProxy::OpenSession(std::string url)
     m_status = CreateStatus({m_device, m_connector});
     m_status->AddSink(this);
 
-    m_connector->Connect({std::move(url), m_status, CreateTimeConverter(), CreateCommand(), m_asyncCommand});
+    m_connector->Connect(
+        {std::move(url), m_status, CreateTimeConverter(), CreateCommand(), m_asyncCommand, BuildDeviceModel});
 
     // Each change is either in this result or posted after it.
     CScopedLock lock(m_reportLock);

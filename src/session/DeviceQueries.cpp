@@ -1,7 +1,11 @@
-// What each login asks the recorder about itself.
+#include "session/DeviceQueries.h"
+
 #include "foundation/Log.h"
-#include "session/Connector.h"
+#include "foundation/WideText.h"
+#include "session/ConnectInfo.h"
 #include "session/DeviceReplies.h"
+#include "session/IiCommand.h"
+#include "session/IiDeviceInfo.h"
 #include "session/ReplyText.h"
 
 namespace tarsk {
@@ -39,18 +43,18 @@ bool HasInteractiveDesktop()
 
 }  // namespace
 
-CConnector::Reply CConnector::Get(std::string path)
+RecorderReply CDeviceQueries::Get(std::string path) const
 {
     CommandReply reply = m_device.GetCommand()->ExecuteAndRead({.path = std::move(path), .abort = &m_abort});
     return {MapCommandResult(reply.result), std::move(reply.text), reply.isCutShort};
 }
 
-CConnector::Reply CConnector::DVRGetConnectInfo()
+RecorderReply CDeviceQueries::DVRGetConnectInfo() const
 {
     return Get("cgi-bin/magicBox.cgi?action=getConnectInfo&username=" + EscapeQueryValue(m_device.GetUrl().user));
 }
 
-ConnectorResult CConnector::ReadLoginData(LoginData& login)
+ConnectorResult CDeviceQueries::ReadLoginData(LoginData& login, std::string& connectInfo) const
 {
     if (const ConnectorResult result = GetDVRInfo(login); result != Ok)
         return result;
@@ -58,15 +62,15 @@ ConnectorResult CConnector::ReadLoginData(LoginData& login)
         return result;
     if (const ConnectorResult result = GetDVRName(login); result != Ok)
         return result;
-    if (const ConnectorResult result = GetConnectionInfo(login); result != Ok)
+    if (const ConnectorResult result = GetConnectionInfo(login, connectInfo); result != Ok)
         return result;
     login.firmware = GetRealFirmwareVersion();
     return Ok;
 }
 
-ConnectorResult CConnector::GetDVRInfo(LoginData& login)
+ConnectorResult CDeviceQueries::GetDVRInfo(LoginData& login) const
 {
-    const Reply reply = Get("cgi-bin/magicBox.cgi?action=getProductDefinition");
+    const RecorderReply reply = Get("cgi-bin/magicBox.cgi?action=getProductDefinition");
     const std::optional<ProductDefinition> product = ParseProductDefinition(reply.text);
     if (product) {
         login.model = product->model;
@@ -79,7 +83,7 @@ ConnectorResult CConnector::GetDVRInfo(LoginData& login)
     return JudgeInfoReply(reply.result, product.has_value());
 }
 
-ConnectorResult CConnector::CheckDvrModel(const std::string& model)
+ConnectorResult CDeviceQueries::CheckDvrModel(const std::string& model)
 {
     if (IsSupportedModel(model, LetterCase::Exact))
         return Ok;
@@ -87,17 +91,17 @@ ConnectorResult CConnector::CheckDvrModel(const std::string& model)
     return OtherProtocol;
 }
 
-ConnectorResult CConnector::GetDVRName(LoginData& login)
+ConnectorResult CDeviceQueries::GetDVRName(LoginData& login) const
 {
-    const Reply reply = Get("cgi-bin/configManager.cgi?action=getConfig&name=General");
+    const RecorderReply reply = Get("cgi-bin/configManager.cgi?action=getConfig&name=General");
     const std::optional<std::string> name = ParseMachineName(reply.text);
     login.dvrName = name.value_or("");
     return JudgeInfoReply(reply.result, name.has_value());
 }
 
-ConnectorResult CConnector::GetConnectionInfo(LoginData& login)
+ConnectorResult CDeviceQueries::GetConnectionInfo(LoginData& login, std::string& connectInfo) const
 {
-    Reply reply = DVRGetConnectInfo();
+    RecorderReply reply = DVRGetConnectInfo();
     LOG_DEBUG("Get connection info:%s.", reply.text.c_str());
     if (reply.result != Ok)
         return reply.result;
@@ -116,31 +120,31 @@ ConnectorResult CConnector::GetConnectionInfo(LoginData& login)
     if (isDamaged || (wasKnown && login.userNames.empty()))
         return OtherProtocol;
 
-    m_statusJson = std::move(reply.text);
+    connectInfo = std::move(reply.text);
     return Ok;
 }
 
-std::string CConnector::GetRealFirmwareVersion()
+std::string CDeviceQueries::GetRealFirmwareVersion() const
 {
-    const auto isWhole = [](const Reply& reply) { return reply.result == Ok && !reply.isCutShort; };
+    const auto isWhole = [](const RecorderReply& reply) { return reply.result == Ok && !reply.isCutShort; };
 
-    Reply reply = Get("cgi-bin/magicBox.cgi?action=getFirmwareVersion");
+    RecorderReply reply = Get("cgi-bin/magicBox.cgi?action=getFirmwareVersion");
     LOG_DEBUG("Get real firmwork version : %s.", reply.text.c_str());
     if (!isWhole(reply))
         reply = GetFWVersion();
     return isWhole(reply) ? FormatFirmwareVersion(reply.text) : std::string();
 }
 
-CConnector::Reply CConnector::GetFWVersion()
+RecorderReply CDeviceQueries::GetFWVersion() const
 {
-    Reply reply = Get("cgi-bin/magicBox.cgi?action=getSoftwareVersion");
+    RecorderReply reply = Get("cgi-bin/magicBox.cgi?action=getSoftwareVersion");
     LOG_DEBUG("Get firmwork version : %s.", reply.text.c_str());
     return reply;
 }
 
-ConnectorResult CConnector::CheckFirmware(LoginKind kind)
+ConnectorResult CDeviceQueries::CheckFirmware(LoginKind kind) const
 {
-    const Reply version = GetFWVersion();
+    const RecorderReply version = GetFWVersion();
     if (version.result != Ok)
         return version.result;
     LOG_DEBUG("DVR software version is %s.", version.text.c_str());
@@ -154,6 +158,20 @@ ConnectorResult CConnector::CheckFirmware(LoginKind kind)
             MessageBoxA(nullptr, warning.c_str(), "Error", MB_OK);
     }
     return Ok;
+}
+
+void BuildDeviceInfo(IiProxyData& device, LoginKind kind)
+{
+    const auto login = device.GetLoginData();
+    const ComPtr<IiDeviceInfo> info = CreateDeviceInfo();
+    info->SetInfo({.name = Utf8ToWide(login->dvrName),
+                   .ipAddress = Utf8ToWide(login->ipAddress),
+                   .macAddress = Utf8ToWide(login->macAddress),
+                   .url = Utf8ToWide(device.GetUrl().urlWithoutPassword),
+                   .type = static_cast<DeviceTypeEnum>(login->deviceType),
+                   .description = Utf8ToWide(login->model),
+                   .softwareVersion = Utf8ToWide(login->firmware)});
+    device.SetDeviceInfo(info.As<IDeviceInfo>(), kind);
 }
 
 }  // namespace tarsk
