@@ -12,15 +12,15 @@ class CoAudioInput : public com::Object<com::Dual<IAudioInput>, IiAudioInput> {
 public:
     void Initialize(const AudioInputInit& init) override { m_init = init; }
 
-    HRESULT get_Stream(IDataStream** stream) override;
-    HRESULT get_Name(BSTR* name) override;
+    HRESULT get_Stream(IDataStream** stream) noexcept override;
+    HRESULT get_Name(BSTR* name) noexcept override;
 
 private:
     AudioInputInit m_init;
     LiveSource m_live;
 };
 
-HRESULT CoAudioInput::get_Stream(IDataStream** stream)
+HRESULT CoAudioInput::get_Stream(IDataStream** stream) noexcept
 {
     LOG_ENTRY();
     CScopedLock lock(m_init.device->GetDeviceLock());
@@ -31,7 +31,7 @@ HRESULT CoAudioInput::get_Stream(IDataStream** stream)
     });
 }
 
-HRESULT CoAudioInput::get_Name(BSTR* name)
+HRESULT CoAudioInput::get_Name(BSTR* name) noexcept
 {
     CScopedLock lock(m_init.device->GetDeviceLock());
     return com::Return(name, m_init.name);

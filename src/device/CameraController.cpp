@@ -27,24 +27,24 @@ class CoCameraController
 public:
     void Initialize(const CameraControllerInit& init) override;
 
-    HRESULT Iris(long speed) override { return DriveLens(m_iris, speed, "IrisLarge", "IrisSmall"); }
-    HRESULT Focus(long speed) override { return DriveLens(m_focus, speed, "FocusNear", "FocusFar"); }
-    HRESULT PTZ(long pan, long tilt, long zoom, PTZModeEnum mode) override;
-    HRESULT GotoPreset(long preset) override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcShot); }
-    HRESULT SetPreset(long preset) override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcSet); }
-    HRESULT get_AuxCommands(IQORCollection**) override { return E_NOTIMPL; }
-    HRESULT get_Parameters(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_ModelNames(IQORCollection** names) override { return Get(names, m_modelNames); }
-    HRESULT SetController(BSTR, BSTR) override { return E_NOTIMPL; }
-    HRESULT get_IsControllable(VARIANT_BOOL* value) override { return Get(value, m_init.isControllable); }
-    HRESULT get_MaxAbsolutePanSpeed(long* speed) override { return Get(speed, kAbsoluteSpeedLimit); }
-    HRESULT get_MinAbsolutePanSpeed(long* speed) override { return Get(speed, -kAbsoluteSpeedLimit); }
-    HRESULT get_MaxAbsoluteTiltSpeed(long* speed) override { return Get(speed, kAbsoluteSpeedLimit); }
-    HRESULT get_MinAbsoluteTiltSpeed(long* speed) override { return Get(speed, -kAbsoluteSpeedLimit); }
-    HRESULT SendData(BSTR) override { return E_NOTIMPL; }
-    HRESULT SendData2(SAFEARRAY*) override { return E_NOTIMPL; }
+    HRESULT Iris(long speed) noexcept override { return DriveLens(m_iris, speed, "IrisLarge", "IrisSmall"); }
+    HRESULT Focus(long speed) noexcept override { return DriveLens(m_focus, speed, "FocusNear", "FocusFar"); }
+    HRESULT PTZ(long pan, long tilt, long zoom, PTZModeEnum mode) noexcept override;
+    HRESULT GotoPreset(long preset) noexcept override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcShot); }
+    HRESULT SetPreset(long preset) noexcept override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcSet); }
+    HRESULT get_AuxCommands(IQORCollection**) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Parameters(BSTR*) noexcept override { return E_NOTIMPL; }
+    HRESULT get_ModelNames(IQORCollection** names) noexcept override { return Get(names, m_modelNames); }
+    HRESULT SetController(BSTR, BSTR) noexcept override { return E_NOTIMPL; }
+    HRESULT get_IsControllable(VARIANT_BOOL* value) noexcept override { return Get(value, m_init.isControllable); }
+    HRESULT get_MaxAbsolutePanSpeed(long* speed) noexcept override { return Get(speed, kAbsoluteSpeedLimit); }
+    HRESULT get_MinAbsolutePanSpeed(long* speed) noexcept override { return Get(speed, -kAbsoluteSpeedLimit); }
+    HRESULT get_MaxAbsoluteTiltSpeed(long* speed) noexcept override { return Get(speed, kAbsoluteSpeedLimit); }
+    HRESULT get_MinAbsoluteTiltSpeed(long* speed) noexcept override { return Get(speed, -kAbsoluteSpeedLimit); }
+    HRESULT SendData(BSTR) noexcept override { return E_NOTIMPL; }
+    HRESULT SendData2(SAFEARRAY*) noexcept override { return E_NOTIMPL; }
 
-    HRESULT SendCommand(long command, CommandFunctionCodeEnum function) override;
+    HRESULT SendCommand(long command, CommandFunctionCodeEnum function) noexcept override;
 
 private:
     using Running = std::string_view;  // the code of a movement; empty when it does not run
@@ -105,7 +105,7 @@ void CoCameraController::OnConnectionStateChanged(ConnectorState state, Connecto
     m_isConnected = state == ConnectorState::Connected;
 }
 
-HRESULT CoCameraController::PTZ(long pan, long tilt, long zoom, PTZModeEnum mode)
+HRESULT CoCameraController::PTZ(long pan, long tilt, long zoom, PTZModeEnum mode) noexcept
 {
     const PtzScale scale = mode == ptzAbsolute ? PtzScale::Absolute : PtzScale::Normalized;
     const long limit = mode == ptzAbsolute ? kAbsoluteSpeedLimit : kNormalizedSpeedLimit;
@@ -126,7 +126,7 @@ HRESULT CoCameraController::PTZ(long pan, long tilt, long zoom, PTZModeEnum mode
     });
 }
 
-HRESULT CoCameraController::SendCommand(long command, CommandFunctionCodeEnum function)
+HRESULT CoCameraController::SendCommand(long command, CommandFunctionCodeEnum function) noexcept
 {
     return WhenMovable([&] {
         switch (function) {

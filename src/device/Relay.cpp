@@ -20,10 +20,10 @@ class CoRelay : public com::Extends<CStatusFollower<RelayInit, RelayStatus>, com
 public:
     void Initialize(const RelayInit& init) override { StartFollowing(init); }
 
-    HRESULT GetState(VARIANT_BOOL* state) override;
-    HRESULT SetState(VARIANT_BOOL state) override;
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT get_Enabled(VARIANT_BOOL* isEnabled) override;
+    HRESULT GetState(VARIANT_BOOL* state) noexcept override;
+    HRESULT SetState(VARIANT_BOOL state) noexcept override;
+    HRESULT get_Name(BSTR* name) noexcept override;
+    HRESULT get_Enabled(VARIANT_BOOL* isEnabled) noexcept override;
 
 private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoRelay; }
@@ -33,13 +33,13 @@ private:
     static inline const HookMessageEntry kStateChanged{"WM_RELAY_STATECHANGED", &CoRelay::HookStateChanged};
 };
 
-HRESULT CoRelay::GetState(VARIANT_BOOL* state)
+HRESULT CoRelay::GetState(VARIANT_BOOL* state) noexcept
 {
     CScopedLock lock(DeviceLock());
     return com::Return(state, Reported().value_or(RelayStatus{}).isActive);
 }
 
-HRESULT CoRelay::SetState(VARIANT_BOOL state)
+HRESULT CoRelay::SetState(VARIANT_BOOL state) noexcept
 {
     LOG_OPERATE("State=%d.", state);
     CScopedLock lock(DeviceLock());
@@ -56,13 +56,13 @@ HRESULT CoRelay::SetState(VARIANT_BOOL state)
     });
 }
 
-HRESULT CoRelay::get_Name(BSTR* name)
+HRESULT CoRelay::get_Name(BSTR* name) noexcept
 {
     CScopedLock lock(DeviceLock());
     return com::Return(name, m_init.name);
 }
 
-HRESULT CoRelay::get_Enabled(VARIANT_BOOL* isEnabled)
+HRESULT CoRelay::get_Enabled(VARIANT_BOOL* isEnabled) noexcept
 {
     CScopedLock lock(DeviceLock());
     const bool isControllable = Reported().value_or(RelayStatus{}).isControllable;

@@ -33,21 +33,33 @@ public:
     const std::wstring& GetName() const override { return m_init.name; }
     bool GetCovertState() const override { return Status().isCovert; }
 
-    HRESULT get_Stream(IDataStream** stream) override;
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT get_Brightness(long* brightness) override;
-    HRESULT put_Brightness(long) override { return E_NOTIMPL; }
-    HRESULT get_Contrast(long* contrast) override;
-    HRESULT put_Contrast(long) override { return E_NOTIMPL; }
-    HRESULT get_CameraController(ICameraController** controller) override;
-    HRESULT GetSignalState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::hasSignal); }
-    HRESULT GetMotionState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::hasMotion); }
-    HRESULT GetAlarmState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::isInAlarm); }
-    HRESULT CreateStream(IDataStream** stream) override;
+    HRESULT get_Stream(IDataStream** stream) noexcept override;
+    HRESULT get_Name(BSTR* name) noexcept override;
+    HRESULT get_Brightness(long* brightness) noexcept override;
+    HRESULT put_Brightness(long) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Contrast(long* contrast) noexcept override;
+    HRESULT put_Contrast(long) noexcept override { return E_NOTIMPL; }
+    HRESULT get_CameraController(ICameraController** controller) noexcept override;
+    HRESULT GetSignalState(VARIANT_BOOL* state) noexcept override
+    {
+        return ReturnFlag(state, &ChannelStatus::hasSignal);
+    }
+    HRESULT GetMotionState(VARIANT_BOOL* state) noexcept override
+    {
+        return ReturnFlag(state, &ChannelStatus::hasMotion);
+    }
+    HRESULT GetAlarmState(VARIANT_BOOL* state) noexcept override
+    {
+        return ReturnFlag(state, &ChannelStatus::isInAlarm);
+    }
+    HRESULT CreateStream(IDataStream** stream) noexcept override;
 
-    HRESULT GetRecordingState(RecordingStateEnum* state) override { return state ? E_NOTIMPL : E_POINTER; }
-    HRESULT GetVideoInputState(VideoInputStateEnum* state) override;
-    HRESULT GetMotionDetectorsState(long* id, long* value) override { return id && value ? E_NOTIMPL : E_POINTER; }
+    HRESULT GetRecordingState(RecordingStateEnum* state) noexcept override { return state ? E_NOTIMPL : E_POINTER; }
+    HRESULT GetVideoInputState(VideoInputStateEnum* state) noexcept override;
+    HRESULT GetMotionDetectorsState(long* id, long* value) noexcept override
+    {
+        return id && value ? E_NOTIMPL : E_POINTER;
+    }
 
 private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoVideoInput; }
@@ -69,49 +81,49 @@ private:
     LiveSource m_live;
 };
 
-HRESULT CoVideoInput::get_Stream(IDataStream** stream)
+HRESULT CoVideoInput::get_Stream(IDataStream** stream) noexcept
 {
     CScopedLock lock(DeviceLock());
     return com::ReturnFrom(stream, [&] { return m_live.Stream() ? m_live.Stream() : BuildStream(); });
 }
 
-HRESULT CoVideoInput::CreateStream(IDataStream** stream)
+HRESULT CoVideoInput::CreateStream(IDataStream** stream) noexcept
 {
     CScopedLock lock(DeviceLock());
     return com::ReturnFrom(stream, [&] {
         if (m_live.Stream())
-            throw com::Error(E_FAIL);
+            TARSK_THROW(E_FAIL);
         return BuildStream();
     });
 }
 
-HRESULT CoVideoInput::get_Name(BSTR* name)
+HRESULT CoVideoInput::get_Name(BSTR* name) noexcept
 {
     CScopedLock lock(DeviceLock());
     return com::Return(name, m_init.name);
 }
 
-HRESULT CoVideoInput::get_Brightness(long* brightness)
+HRESULT CoVideoInput::get_Brightness(long* brightness) noexcept
 {
     CScopedLock lock(DeviceLock());
     LOG_OPERATE("Get brightness=%d.", m_init.brightness);
     return com::Return(brightness, m_init.brightness);
 }
 
-HRESULT CoVideoInput::get_Contrast(long* contrast)
+HRESULT CoVideoInput::get_Contrast(long* contrast) noexcept
 {
     CScopedLock lock(DeviceLock());
     LOG_OPERATE("Get contrast=%d.", m_init.contrast);
     return com::Return(contrast, m_init.contrast);
 }
 
-HRESULT CoVideoInput::get_CameraController(ICameraController** controller)
+HRESULT CoVideoInput::get_CameraController(ICameraController** controller) noexcept
 {
     CScopedLock lock(DeviceLock());
     return com::ReturnFrom(controller, [&] { return Controller(); });
 }
 
-HRESULT CoVideoInput::GetVideoInputState(VideoInputStateEnum* state)
+HRESULT CoVideoInput::GetVideoInputState(VideoInputStateEnum* state) noexcept
 {
     CScopedLock lock(DeviceLock());
     const VideoInputStateEnum current = ToInputState(Status());
@@ -140,7 +152,7 @@ ComPtr<IDataStream> CoVideoInput::BuildStream()
     const DataStreamInit init{m_init, Controller(), m_init.index};
     m_live.Build(CreateDataStreamLiveVideo(), init);
     if (!m_live.Stream())
-        throw com::Error(E_POINTER);
+        TARSK_THROW(E_POINTER);
     return m_live.Stream();
 }
 

@@ -22,22 +22,22 @@ class CoArchiveWriter : public com::Object<com::Dual<IArchiveWriter>,
 public:
     explicit CoArchiveWriter(const ArchiveWriterInit& init);
 
-    HRESULT AddTrack(long trackId) override;
-    HRESULT ClearTracks() override;
-    HRESULT put_StartTime(DATE time) override;
-    HRESULT get_StartTime(DATE* time) override;
-    HRESULT put_EndTime(DATE time) override;
-    HRESULT get_EndTime(DATE* time) override;
-    HRESULT StartSizeEstimation() override;
-    HRESULT StartRecording() override;
-    HRESULT Cancel() override;
-    HRESULT put_Filename(BSTR name) override;
-    HRESULT get_Filename(BSTR* name) override;
-    HRESULT get_Status(ArchiveWriterStatusEnum* status) override;
-    HRESULT put_MaxFileSize(long size) override;
-    HRESULT get_MaxFileSize(long* size) override;
-    HRESULT put_Mode(ArchiveWriterModeEnum mode) override;
-    HRESULT get_Mode(ArchiveWriterModeEnum* mode) override;
+    HRESULT AddTrack(long trackId) noexcept override;
+    HRESULT ClearTracks() noexcept override;
+    HRESULT put_StartTime(DATE time) noexcept override;
+    HRESULT get_StartTime(DATE* time) noexcept override;
+    HRESULT put_EndTime(DATE time) noexcept override;
+    HRESULT get_EndTime(DATE* time) noexcept override;
+    HRESULT StartSizeEstimation() noexcept override;
+    HRESULT StartRecording() noexcept override;
+    HRESULT Cancel() noexcept override;
+    HRESULT put_Filename(BSTR name) noexcept override;
+    HRESULT get_Filename(BSTR* name) noexcept override;
+    HRESULT get_Status(ArchiveWriterStatusEnum* status) noexcept override;
+    HRESULT put_MaxFileSize(long size) noexcept override;
+    HRESULT get_MaxFileSize(long* size) noexcept override;
+    HRESULT put_Mode(ArchiveWriterModeEnum mode) noexcept override;
+    HRESULT get_Mode(ArchiveWriterModeEnum* mode) noexcept override;
 
 private:
     // The body of a setter.
@@ -92,26 +92,26 @@ CoArchiveWriter::CoArchiveWriter(const ArchiveWriterInit& init)
     m_worker->AddSink(this);
 }
 
-HRESULT CoArchiveWriter::AddTrack(long trackId)
+HRESULT CoArchiveWriter::AddTrack(long trackId) noexcept
 {
     LOG_OPERATE("Track id=%ld.", trackId);
     constexpr long kLastBit = 31;
     return ChangeSettings([&](ArchiveSettings& settings) { settings.trackMask |= Bit(trackId & kLastBit); });
 }
 
-HRESULT CoArchiveWriter::ClearTracks()
+HRESULT CoArchiveWriter::ClearTracks() noexcept
 {
     LOG_ENTRY();
     return ChangeSettings([](ArchiveSettings& settings) { settings.trackMask = 0; });
 }
 
-HRESULT CoArchiveWriter::put_StartTime(DATE time)
+HRESULT CoArchiveWriter::put_StartTime(DATE time) noexcept
 {
     com::Guard([&] { LOG_OPERATE("Put start time=%s.", FormatDateTime(time, true).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) { settings.start = time; });
 }
 
-HRESULT CoArchiveWriter::get_StartTime(DATE* time)
+HRESULT CoArchiveWriter::get_StartTime(DATE* time) noexcept
 {
     const HRESULT result = ReturnSetting(time, &ArchiveSettings::start);
     if (SUCCEEDED(result))
@@ -119,13 +119,13 @@ HRESULT CoArchiveWriter::get_StartTime(DATE* time)
     return result;
 }
 
-HRESULT CoArchiveWriter::put_EndTime(DATE time)
+HRESULT CoArchiveWriter::put_EndTime(DATE time) noexcept
 {
     com::Guard([&] { LOG_OPERATE("Put end time=%s", FormatDateTime(time, true).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) { settings.end = time; });
 }
 
-HRESULT CoArchiveWriter::get_EndTime(DATE* time)
+HRESULT CoArchiveWriter::get_EndTime(DATE* time) noexcept
 {
     const HRESULT result = ReturnSetting(time, &ArchiveSettings::end);
     if (SUCCEEDED(result))
@@ -133,21 +133,21 @@ HRESULT CoArchiveWriter::get_EndTime(DATE* time)
     return result;
 }
 
-HRESULT CoArchiveWriter::StartSizeEstimation()
+HRESULT CoArchiveWriter::StartSizeEstimation() noexcept
 {
     LOG_ENTRY();
     CScopedLock lock(m_device->GetDeviceLock());
     return com::Guard([&] { return m_worker->StartSizeEstimation(); });
 }
 
-HRESULT CoArchiveWriter::StartRecording()
+HRESULT CoArchiveWriter::StartRecording() noexcept
 {
     LOG_ENTRY();
     CScopedLock lock(m_device->GetDeviceLock());
     return com::Guard([&] { return m_worker->StartRecording(); });
 }
 
-HRESULT CoArchiveWriter::Cancel()
+HRESULT CoArchiveWriter::Cancel() noexcept
 {
     LOG_ENTRY();
     CScopedLock lock(m_device->GetDeviceLock());
@@ -155,7 +155,7 @@ HRESULT CoArchiveWriter::Cancel()
     return S_OK;
 }
 
-HRESULT CoArchiveWriter::put_Filename(BSTR name)
+HRESULT CoArchiveWriter::put_Filename(BSTR name) noexcept
 {
     com::Guard([&] { LOG_OPERATE("File name=%s.", WideToUtf8(com::View(name)).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) {
@@ -163,7 +163,7 @@ HRESULT CoArchiveWriter::put_Filename(BSTR name)
     });
 }
 
-HRESULT CoArchiveWriter::get_Filename(BSTR* name)
+HRESULT CoArchiveWriter::get_Filename(BSTR* name) noexcept
 {
     if (!name)
         return E_INVALIDARG;
@@ -176,7 +176,7 @@ HRESULT CoArchiveWriter::get_Filename(BSTR* name)
     });
 }
 
-HRESULT CoArchiveWriter::get_Status(ArchiveWriterStatusEnum* status)
+HRESULT CoArchiveWriter::get_Status(ArchiveWriterStatusEnum* status) noexcept
 {
     if (!status)
         return E_INVALIDARG;
@@ -186,13 +186,13 @@ HRESULT CoArchiveWriter::get_Status(ArchiveWriterStatusEnum* status)
     return S_OK;
 }
 
-HRESULT CoArchiveWriter::put_MaxFileSize(long size)
+HRESULT CoArchiveWriter::put_MaxFileSize(long size) noexcept
 {
     LOG_OPERATE("Max file size=%ld.", size);
     return ChangeSettings([&](ArchiveSettings& settings) { settings.maxFileSize = size; });
 }
 
-HRESULT CoArchiveWriter::get_MaxFileSize(long* size)
+HRESULT CoArchiveWriter::get_MaxFileSize(long* size) noexcept
 {
     const HRESULT result = ReturnSetting(size, &ArchiveSettings::maxFileSize);
     if (SUCCEEDED(result))
@@ -200,13 +200,13 @@ HRESULT CoArchiveWriter::get_MaxFileSize(long* size)
     return result;
 }
 
-HRESULT CoArchiveWriter::put_Mode(ArchiveWriterModeEnum mode)
+HRESULT CoArchiveWriter::put_Mode(ArchiveWriterModeEnum mode) noexcept
 {
     LOG_OPERATE("Put mode=%d.", mode);
     return ChangeSettings([&](ArchiveSettings& settings) { settings.mode = mode; });
 }
 
-HRESULT CoArchiveWriter::get_Mode(ArchiveWriterModeEnum* mode)
+HRESULT CoArchiveWriter::get_Mode(ArchiveWriterModeEnum* mode) noexcept
 {
     const HRESULT result = ReturnSetting(mode, &ArchiveSettings::mode);
     if (SUCCEEDED(result))

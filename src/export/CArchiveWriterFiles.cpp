@@ -83,9 +83,9 @@ bool CArchiveWriter::CloseFiles(bool withOpenGroups)
 void CArchiveWriter::DeleteFileset(const ArchiveSettings& settings)
 {
     const auto lister = CreateHostObject<IMediaFileSetLister>(CLSID_MediaFileSetLister);
-    com::Check(lister->put_Filename(FileNameOf(settings).Get()));
+    TARSK_CHECK(lister->put_Filename(FileNameOf(settings).Get()));
     com::SafeArray files;
-    com::Check(lister->GetFiles(files.Put()));
+    TARSK_CHECK(lister->GetFiles(files.Put()));
 
     for (const BSTR file : files.Elements<BSTR>()) {
         if (!DeleteFileW(com::View(file).data()))

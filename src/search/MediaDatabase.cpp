@@ -42,31 +42,34 @@ class CoMediaDatabase final : public com::Object<com::Dual<IMediaDatabase>, com:
 public:
     explicit CoMediaDatabase(const ProxyConnectorInit& init);
 
-    HRESULT CreateSearchSession(SearchTypeEnum type, ISearchSession** session) override;
-    HRESULT GetMediaSession(long trackId, IPlaybackController* controller, IMediaSession** session) override;
-    HRESULT get_Capabilities(long* capabilities) override;
-    HRESULT PerformAuthentication(ITime64* start, ITime64* end, long* transactionId) override;
-    HRESULT CancelOperation(long /*transactionId*/) override { return E_FAIL; }
+    HRESULT CreateSearchSession(SearchTypeEnum type, ISearchSession** session) noexcept override;
+    HRESULT GetMediaSession(long trackId, IPlaybackController* controller, IMediaSession** session) noexcept override;
+    HRESULT get_Capabilities(long* capabilities) noexcept override;
+    HRESULT PerformAuthentication(ITime64* start, ITime64* end, long* transactionId) noexcept override;
+    HRESULT CancelOperation(long /*transactionId*/) noexcept override { return E_FAIL; }
 
-    HRESULT EraseTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/, long* transactionId) override
+    HRESULT EraseTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
+                       long* transactionId) noexcept override
     {
         return QueueOperation(kErase, trackId, start, end, transactionId);
     }
-    HRESULT ProtectTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/, long* transactionId) override
+    HRESULT ProtectTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
+                         long* transactionId) noexcept override
     {
         return QueueOperation(kProtect, trackId, start, end, transactionId);
     }
     HRESULT UnprotectTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
-                           long* transactionId) override
+                           long* transactionId) noexcept override
     {
         return QueueOperation(kUnprotect, trackId, start, end, transactionId);
     }
-    HRESULT RestrictTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/, long* transactionId) override
+    HRESULT RestrictTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
+                          long* transactionId) noexcept override
     {
         return QueueOperation(kRestrict, trackId, start, end, transactionId);
     }
     HRESULT UnrestrictTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
-                            long* transactionId) override
+                            long* transactionId) noexcept override
     {
         return QueueOperation(kUnrestrict, trackId, start, end, transactionId);
     }
@@ -104,7 +107,7 @@ CoMediaDatabase::CoMediaDatabase(const ProxyConnectorInit& init)
     m_worker->AddSink(this);
 }
 
-HRESULT CoMediaDatabase::CreateSearchSession(SearchTypeEnum type, ISearchSession** session)
+HRESULT CoMediaDatabase::CreateSearchSession(SearchTypeEnum type, ISearchSession** session) noexcept
 {
     CScopedLock lock(m_init.device->GetDeviceLock());
     const HRESULT result = com::ReturnFrom(session, [&] { return CreateSearch(type); });
@@ -161,13 +164,14 @@ void CoMediaDatabase::SetSearchLimits(const SearchLimits& limits)
     m_limits = limits;
 }
 
-HRESULT CoMediaDatabase::GetMediaSession(long trackId, IPlaybackController* controller, IMediaSession** session)
+HRESULT CoMediaDatabase::GetMediaSession(long trackId, IPlaybackController* controller,
+                                         IMediaSession** session) noexcept
 {
     CScopedLock lock(m_init.device->GetDeviceLock());
     return CreateMediaSession(m_init, trackId, controller, session);
 }
 
-HRESULT CoMediaDatabase::get_Capabilities(long* capabilities)
+HRESULT CoMediaDatabase::get_Capabilities(long* capabilities) noexcept
 {
     CScopedLock lock(m_init.device->GetDeviceLock());
     const UserRights rights = m_init.device->GetUserRights();
@@ -179,7 +183,7 @@ HRESULT CoMediaDatabase::get_Capabilities(long* capabilities)
     return com::Return(capabilities, granted);
 }
 
-HRESULT CoMediaDatabase::PerformAuthentication(ITime64* start, ITime64* end, long* transactionId)
+HRESULT CoMediaDatabase::PerformAuthentication(ITime64* start, ITime64* end, long* transactionId) noexcept
 {
     return start && end && transactionId ? E_UNEXPECTED : E_POINTER;
 }

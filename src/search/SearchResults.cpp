@@ -13,9 +13,9 @@ class CPlacedResult : public com::Object<com::Dual<Interface>> {
 public:
     explicit CPlacedResult(ResultPlace place) : m_place(std::move(place)) {}
 
-    HRESULT get_StartTime(ITime64** time) override { return ReturnLocked(time, m_place.start); }
-    HRESULT get_EndTime(ITime64** time) override { return ReturnLocked(time, m_place.end); }
-    HRESULT get_TrackID(long* trackId) override { return ReturnLocked(trackId, m_place.trackId); }
+    HRESULT get_StartTime(ITime64** time) noexcept override { return ReturnLocked(time, m_place.start); }
+    HRESULT get_EndTime(ITime64** time) noexcept override { return ReturnLocked(time, m_place.end); }
+    HRESULT get_TrackID(long* trackId) noexcept override { return ReturnLocked(trackId, m_place.trackId); }
 
 protected:
     template <class Out, class Value>
@@ -36,9 +36,9 @@ public:
     {
     }
 
-    HRESULT get_EventType(EventTypeEnum* type) override { return ReturnLocked(type, m_type); }
-    HRESULT get_Text(BSTR* text) override { return ReturnLocked(text, L""); }
-    HRESULT get_AlgorithmID(long* id) override { return ReturnLocked(id, m_algorithmId); }
+    HRESULT get_EventType(EventTypeEnum* type) noexcept override { return ReturnLocked(type, m_type); }
+    HRESULT get_Text(BSTR* text) noexcept override { return ReturnLocked(text, L""); }
+    HRESULT get_AlgorithmID(long* id) noexcept override { return ReturnLocked(id, m_algorithmId); }
 
 private:
     const EventTypeEnum m_type;
@@ -52,8 +52,8 @@ public:
     {
     }
 
-    HRESULT get_DataSize(long* size) override { return ReturnLocked(size, m_size); }
-    HRESULT get_ResultCode(LumoraHresultEnum* code) override { return ReturnLocked(code, hrSuccess); }
+    HRESULT get_DataSize(long* size) noexcept override { return ReturnLocked(size, m_size); }
+    HRESULT get_ResultCode(LumoraHresultEnum* code) noexcept override { return ReturnLocked(code, hrSuccess); }
 
 private:
     const uint64_t m_size;
@@ -66,9 +66,12 @@ public:
     {
     }
 
-    HRESULT get_ConfigStartTime(ITime64** time) override { return com::Return(time, m_start); }
-    HRESULT get_ConfigEndTime(ITime64** time) override { return com::Return(time, m_end); }
-    HRESULT get_Configuration(IVcaConfigData** config) override { return com::Return(config, m_configuration); }
+    HRESULT get_ConfigStartTime(ITime64** time) noexcept override { return com::Return(time, m_start); }
+    HRESULT get_ConfigEndTime(ITime64** time) noexcept override { return com::Return(time, m_end); }
+    HRESULT get_Configuration(IVcaConfigData** config) noexcept override
+    {
+        return com::Return(config, m_configuration);
+    }
 
 private:
     const ComPtr<ITime64> m_start;

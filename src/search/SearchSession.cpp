@@ -29,14 +29,14 @@ CSearchSession::CSearchSession(SearchInit init, const char* name, const SearchLo
     m_filters.endTime = CreateHostTime(now);
 }
 
-HRESULT CSearchSession::get_Type(SearchTypeEnum* type)
+HRESULT CSearchSession::get_Type(SearchTypeEnum* type) noexcept
 {
     CallLock lock(*this);
     LOG_SEARCH(m_texts.type, m_init.type);
     return com::Return(type, m_init.type);
 }
 
-HRESULT CSearchSession::put_StartTimeFilter(ITime64* time)
+HRESULT CSearchSession::put_StartTimeFilter(ITime64* time) noexcept
 {
     if (!time)
         return E_POINTER;
@@ -45,7 +45,7 @@ HRESULT CSearchSession::put_StartTimeFilter(ITime64* time)
     return com::Guard([&] { LOG_SEARCH(m_texts.putStartTime, TimeText(*time).c_str()); });
 }
 
-HRESULT CSearchSession::get_StartTimeFilter(ITime64** time)
+HRESULT CSearchSession::get_StartTimeFilter(ITime64** time) noexcept
 {
     CallLock lock(*this);
     return com::ReturnFrom(time, [&] {
@@ -54,7 +54,7 @@ HRESULT CSearchSession::get_StartTimeFilter(ITime64** time)
     });
 }
 
-HRESULT CSearchSession::put_EndTimeFilter(ITime64* time)
+HRESULT CSearchSession::put_EndTimeFilter(ITime64* time) noexcept
 {
     if (!time)
         return E_POINTER;
@@ -63,7 +63,7 @@ HRESULT CSearchSession::put_EndTimeFilter(ITime64* time)
     return com::Guard([&] { LOG_SEARCH(m_texts.putEndTime, TimeText(*time).c_str()); });
 }
 
-HRESULT CSearchSession::get_EndTimeFilter(ITime64** time)
+HRESULT CSearchSession::get_EndTimeFilter(ITime64** time) noexcept
 {
     CallLock lock(*this);
     return com::ReturnFrom(time, [&] {
@@ -72,7 +72,7 @@ HRESULT CSearchSession::get_EndTimeFilter(ITime64** time)
     });
 }
 
-HRESULT CSearchSession::AddEventFilter(EventTypeEnum type)
+HRESULT CSearchSession::AddEventFilter(EventTypeEnum type) noexcept
 {
     LOG_SEARCH(m_texts.eventFilter, type);
     CallLock lock(*this);
@@ -82,7 +82,7 @@ HRESULT CSearchSession::AddEventFilter(EventTypeEnum type)
     return S_OK;
 }
 
-HRESULT CSearchSession::AddIdentifierFilter(long trackId)
+HRESULT CSearchSession::AddIdentifierFilter(long trackId) noexcept
 {
     LOG_SEARCH(m_texts.identifierFilter, trackId);
     CallLock lock(*this);
@@ -92,7 +92,7 @@ HRESULT CSearchSession::AddIdentifierFilter(long trackId)
     return S_OK;
 }
 
-HRESULT CSearchSession::put_FirstAndLastOnly(long isOn)
+HRESULT CSearchSession::put_FirstAndLastOnly(long isOn) noexcept
 {
     CallLock lock(*this);
     LOG_SEARCH(m_texts.putFirstAndLast, isOn);
@@ -100,46 +100,46 @@ HRESULT CSearchSession::put_FirstAndLastOnly(long isOn)
     return S_OK;
 }
 
-HRESULT CSearchSession::get_FirstAndLastOnly(long* isOn)
+HRESULT CSearchSession::get_FirstAndLastOnly(long* isOn) noexcept
 {
     CallLock lock(*this);
     LOG_SEARCH(m_texts.getFirstAndLast, m_filters.isFirstAndLastOnly);
     return com::Return(isOn, m_filters.isFirstAndLastOnly);
 }
 
-HRESULT CSearchSession::ClearEventFilter()
+HRESULT CSearchSession::ClearEventFilter() noexcept
 {
     CallLock lock(*this);
     m_filters.eventMask = 0;
     return S_OK;
 }
 
-HRESULT CSearchSession::ClearIdentifierFilter()
+HRESULT CSearchSession::ClearIdentifierFilter() noexcept
 {
     CallLock lock(*this);
     m_filters.channelMask = 0;
     return S_OK;
 }
 
-HRESULT CSearchSession::get_VcaConfigDataFilter(IVcaConfigData** config)
+HRESULT CSearchSession::get_VcaConfigDataFilter(IVcaConfigData** config) noexcept
 {
     return com::Return(config, ComPtr<IVcaConfigData>());
 }
 
-HRESULT CSearchSession::Start(long timeout)
+HRESULT CSearchSession::Start(long timeout) noexcept
 {
     CScopedLock lock(Device().GetDeviceLock());
     return com::Guard([&] { StartRun(timeout); });
 }
 
-HRESULT CSearchSession::Stop()
+HRESULT CSearchSession::Stop() noexcept
 {
     CScopedLock lock(Device().GetDeviceLock());
     StopRun();
     return S_OK;
 }
 
-HRESULT CSearchSession::get_IsComplete(VARIANT_BOOL* isComplete)
+HRESULT CSearchSession::get_IsComplete(VARIANT_BOOL* isComplete) noexcept
 {
     if (!isComplete)
         return E_POINTER;

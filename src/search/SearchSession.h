@@ -12,26 +12,26 @@ namespace tarsk {
 // What all searches share: the filters, and the course of a run. A search itself adds DoSearch.
 class CSearchSession : public com::Object<com::Dual<ISearchSession>, IiSearchWorker> {
 public:
-    HRESULT get_Type(SearchTypeEnum* type) override;
-    HRESULT put_StringFilter(BSTR /*text*/) override { return S_OK; }
-    HRESULT get_StringFilter(BSTR* text) override { return com::Return(text, L""); }
-    HRESULT put_TimelineGranularity(long /*seconds*/) override { return S_OK; }
-    HRESULT get_TimelineGranularity(long* seconds) override { return com::Return(seconds, 1); }
-    HRESULT put_StartTimeFilter(ITime64* time) override;
-    HRESULT get_StartTimeFilter(ITime64** time) override;
-    HRESULT put_EndTimeFilter(ITime64* time) override;
-    HRESULT get_EndTimeFilter(ITime64** time) override;
-    HRESULT AddEventFilter(EventTypeEnum type) override;
-    HRESULT AddIdentifierFilter(long trackId) override;
-    HRESULT put_FirstAndLastOnly(long isOn) override;
-    HRESULT get_FirstAndLastOnly(long* isOn) override;
-    HRESULT ClearEventFilter() override;
-    HRESULT ClearIdentifierFilter() override;
-    HRESULT Start(long timeout) override;
-    HRESULT Stop() override;
-    HRESULT get_IsComplete(VARIANT_BOOL* isComplete) override;
-    HRESULT put_VcaConfigDataFilter(IVcaConfigData* /*config*/) override { return S_OK; }
-    HRESULT get_VcaConfigDataFilter(IVcaConfigData** config) override;
+    HRESULT get_Type(SearchTypeEnum* type) noexcept override;
+    HRESULT put_StringFilter(BSTR /*text*/) noexcept override { return S_OK; }
+    HRESULT get_StringFilter(BSTR* text) noexcept override { return com::Return(text, L""); }
+    HRESULT put_TimelineGranularity(long /*seconds*/) noexcept override { return S_OK; }
+    HRESULT get_TimelineGranularity(long* seconds) noexcept override { return com::Return(seconds, 1); }
+    HRESULT put_StartTimeFilter(ITime64* time) noexcept override;
+    HRESULT get_StartTimeFilter(ITime64** time) noexcept override;
+    HRESULT put_EndTimeFilter(ITime64* time) noexcept override;
+    HRESULT get_EndTimeFilter(ITime64** time) noexcept override;
+    HRESULT AddEventFilter(EventTypeEnum type) noexcept override;
+    HRESULT AddIdentifierFilter(long trackId) noexcept override;
+    HRESULT put_FirstAndLastOnly(long isOn) noexcept override;
+    HRESULT get_FirstAndLastOnly(long* isOn) noexcept override;
+    HRESULT ClearEventFilter() noexcept override;
+    HRESULT ClearIdentifierFilter() noexcept override;
+    HRESULT Start(long timeout) noexcept override;
+    HRESULT Stop() noexcept override;
+    HRESULT get_IsComplete(VARIANT_BOOL* isComplete) noexcept override;
+    HRESULT put_VcaConfigDataFilter(IVcaConfigData* /*config*/) noexcept override { return S_OK; }
+    HRESULT get_VcaConfigDataFilter(IVcaConfigData** config) noexcept override;
 
     void DoComplete(const std::shared_ptr<CSearchRun>& run) noexcept override;
 

@@ -33,13 +33,14 @@ const char* Describe(ConnectorResult result)
     return kTexts[static_cast<size_t>(result)];
 }
 
-// An exception fails the step, not the thread: a client may be waiting for it, and the session needs it.
+// An exception fails the step, not the thread: a client may be waiting for it, and the session needs it. The line
+// written has the header of `where`, the call of the step, while the failure reporter names the line that threw.
 template <class Step>
-ConnectorResult Attempt(Step step) noexcept
+ConnectorResult Attempt(const LogSite& where, Step step) noexcept
 {
     ConnectorResult result = ConnectorResult::OtherProtocol;
     if (const HRESULT error = com::Guard([&] { result = step(); }); FAILED(error))
-        LOG_ERROR("Connector: A step ended with error 0x%08lX.", error);
+        WriteLog(LogLevel::Error, where, "Connector: A step ended with error 0x%08lX.", error);
     return result;
 }
 
@@ -161,7 +162,7 @@ void CConnector::ConnectionThread()
 void CConnector::CarryOutConnect()
 {
     const ConnectorResult result =
-        Attempt([this] { return DoConnectToDeviceAndInitialize(std::exchange(m_params, {})); });
+        Attempt(TARSK_LOG_SITE, [this] { return DoConnectToDeviceAndInitialize(std::exchange(m_params, {})); });
     if (result != ConnectorResult::Ok)
         LOG_ERROR("DoConnectToDeviceAndInitialize failed, result=%d.", static_cast<int>(result));
     ChangeConnectionState(result == ConnectorResult::Ok ? Connected : PermanentlyDisconnected, result);
@@ -170,7 +171,7 @@ void CConnector::CarryOutConnect()
 
 void CConnector::KeepSessionAlive()
 {
-    const ConnectorResult result = Attempt([this] { return DoKeepAlive(); });
+    const ConnectorResult result = Attempt(TARSK_LOG_SITE, [this] { return DoKeepAlive(); });
     if (result == ConnectorResult::Ok || !IsConnected()) {
         m_failedKeepAlives = 0;
     } else if (++m_failedKeepAlives < kMaxFailedKeepAlives) {
@@ -185,7 +186,7 @@ void CConnector::KeepSessionAlive()
 
 void CConnector::Reconnect()
 {
-    const ConnectorResult result = Attempt([this] { return DoAttemptReconnect(); });
+    const ConnectorResult result = Attempt(TARSK_LOG_SITE, [this] { return DoAttemptReconnect(); });
     if (result != ConnectorResult::Ok)
         LOG_ERROR("DoAttemptReconnect failed, result=%d.", static_cast<int>(result));
 

@@ -21,7 +21,7 @@ long RightsMask(const UserRights& rights)
 
 }  // namespace
 
-HRESULT CoProxy::get_UserIndex(long* index)
+HRESULT CoProxy::get_UserIndex(long* index) noexcept
 {
     const HRESULT result = ReturnWhileConnected(index, [this] { return m_device->GetLoginData()->userIndex; });
     if (SUCCEEDED(result))
@@ -29,7 +29,7 @@ HRESULT CoProxy::get_UserIndex(long* index)
     return result;
 }
 
-HRESULT CoProxy::get_UserLevel(UserLevelEnum* level)
+HRESULT CoProxy::get_UserLevel(UserLevelEnum* level) noexcept
 {
     const HRESULT result = ReturnWhileConnected(level, [this] { return m_device->GetLoginData()->userLevel; });
     if (SUCCEEDED(result))
@@ -37,7 +37,7 @@ HRESULT CoProxy::get_UserLevel(UserLevelEnum* level)
     return result;
 }
 
-HRESULT CoProxy::get_UserRights(long* rights)
+HRESULT CoProxy::get_UserRights(long* rights) noexcept
 {
     const HRESULT result = ReturnWhileConnected(rights, [this] { return RightsMask(m_device->GetUserRights()); });
     if (SUCCEEDED(result))
@@ -45,12 +45,12 @@ HRESULT CoProxy::get_UserRights(long* rights)
     return result;
 }
 
-HRESULT CoProxy::get_HddInfo(HddInfo* info)
+HRESULT CoProxy::get_HddInfo(HddInfo* info) noexcept
 {
-    return ReturnWhileConnected(info, []() -> HddInfo { throw com::Error(E_NOTIMPL); });
+    return ReturnWhileConnected(info, []() -> HddInfo { TARSK_THROW(E_NOTIMPL); });
 }
 
-HRESULT CoProxy::get_DVRTimeOffset(long* seconds)
+HRESULT CoProxy::get_DVRTimeOffset(long* seconds) noexcept
 {
     const HRESULT result = ReturnWhileConnected(seconds, [this] { return m_device->GetTimeOffset(); });
     if (SUCCEEDED(result))
@@ -58,7 +58,7 @@ HRESULT CoProxy::get_DVRTimeOffset(long* seconds)
     return result;
 }
 
-HRESULT CoProxy::get_DVRTimeUtc(DATE* time)
+HRESULT CoProxy::get_DVRTimeUtc(DATE* time) noexcept
 {
     const HRESULT result = ReturnWhileConnected(time, [this] { return m_connector->GetDeviceTimeUtc(); });
     if (SUCCEEDED(result))
@@ -66,31 +66,31 @@ HRESULT CoProxy::get_DVRTimeUtc(DATE* time)
     return result;
 }
 
-HRESULT CoProxy::GetUserNameAt(short index, BSTR* name)
+HRESULT CoProxy::GetUserNameAt(short index, BSTR* name) noexcept
 {
     CScopedLock lock(m_device->GetDeviceLock());
     return com::Guard(
         [&] { return com::Return(name, Utf8ToWide(m_device->GetUserNameAt(static_cast<uint32_t>(index)))); });
 }
 
-HRESULT CoProxy::GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert)
+HRESULT CoProxy::GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert) noexcept
 {
     CScopedLock lock(m_device->GetDeviceLock());
     const ComPtr<IiVideoInput> input = m_device->FindVideoInput(static_cast<uint32_t>(camera));
     return com::Return(isCovert, input && input->GetCovertState());
 }
 
-HRESULT CoProxy::GetEventLogList(DATE start, DATE end)
+HRESULT CoProxy::GetEventLogList(DATE start, DATE end) noexcept
 {
     return StartEventLogSearch(steEventLog, start, end);
 }
 
-HRESULT CoProxy::GetContinuousEventLogList(DATE start, DATE end)
+HRESULT CoProxy::GetContinuousEventLogList(DATE start, DATE end) noexcept
 {
     return StartEventLogSearch(steContinuousEventLog, start, end);
 }
 
-HRESULT CoProxy::AbortEventLogList()
+HRESULT CoProxy::AbortEventLogList() noexcept
 {
     CScopedLock lock(m_device->GetDeviceLock());
     StopEventLogSearch();
@@ -134,7 +134,7 @@ void CoProxy::HookEventLogItem()
 }
 
 // The recorder's web page logs in with what the URL holds, so the URL is a secret and is never logged.
-HRESULT CoProxy::GetExportURL(DATE start, DATE end, BSTR* url)
+HRESULT CoProxy::GetExportURL(DATE start, DATE end, BSTR* url) noexcept
 {
     CScopedLock lock(m_device->GetDeviceLock());
     if (!url)
@@ -154,7 +154,7 @@ HRESULT CoProxy::GetExportURL(DATE start, DATE end, BSTR* url)
     });
 }
 
-HRESULT CoProxy::GetArchiveWriter(IArchiveWriter** writer)
+HRESULT CoProxy::GetArchiveWriter(IArchiveWriter** writer) noexcept
 {
     LOG_ENTRY();
     return ReturnWhileConnected(writer, [this] {
@@ -163,7 +163,7 @@ HRESULT CoProxy::GetArchiveWriter(IArchiveWriter** writer)
 }
 
 // Without the device lock, so it answers also while another thread is inside Connect.
-HRESULT CoProxy::GetKestrStatus(VARIANT_BOOL* status)
+HRESULT CoProxy::GetKestrStatus(VARIANT_BOOL* status) noexcept
 {
     CScopedLock lock(m_reportLock);
     return com::Return(status, m_connector && m_connector->HasQjFlag());

@@ -23,7 +23,7 @@ void CDataStream::FinalRelease() noexcept
         m_init.connector->RemoveSink(this);
 }
 
-HRESULT CDataStream::put_Volume(long volume)
+HRESULT CDataStream::put_Volume(long volume) noexcept
 {
     if (!IsAudio())
         return E_NOTIMPL;
@@ -33,25 +33,25 @@ HRESULT CDataStream::put_Volume(long volume)
     return S_OK;
 }
 
-HRESULT CDataStream::Stop()
+HRESULT CDataStream::Stop() noexcept
 {
     LOG_ENTRY();
     return S_OK;
 }
 
-HRESULT CDataStream::GetStream(ULONG index, IUnknown** stream)
+HRESULT CDataStream::GetStream(ULONG index, IUnknown** stream) noexcept
 {
     CScopedLock lock(DeviceLock());
     return com::ReturnFrom(stream, [&] { return StreamAt(index); });
 }
 
-HRESULT CDataStream::EnableEvents()
+HRESULT CDataStream::EnableEvents() noexcept
 {
     ++m_eventsCounter;
     return S_OK;
 }
 
-HRESULT CDataStream::DisableEvents()
+HRESULT CDataStream::DisableEvents() noexcept
 {
     --m_eventsCounter;
     return S_OK;

@@ -18,34 +18,40 @@ public:
     void Initialize(const DataStreamInit& init) override;
 
     // IDataStream
-    HRESULT get_Multicast(VARIANT_BOOL* isMulticast) override { return ReturnLocked(isMulticast, false); }
-    HRESULT put_Multicast(VARIANT_BOOL) override { return E_NOTIMPL; }
-    HRESULT get_Encoder(long* encoder) override { return ReturnLocked(encoder, kMainEncoder); }
-    HRESULT put_Encoder(long encoder) override { return AcceptIf(encoder >= 0 && encoder <= kMainEncoder); }
-    HRESULT get_Coding(CodingEnum* coding) override { return ReturnLocked(coding, Coding()); }
-    HRESULT put_Coding(CodingEnum coding) override { return AcceptIf(coding == Coding()); }
-    HRESULT get_Filter(IUnknown** filter) override { return ReturnLocked(filter, ComPtr<IUnknown>()); }
-    HRESULT put_Filter(IUnknown*) override { return E_NOTIMPL; }
-    HRESULT get_Volume(long* volume) override { return IsAudio() ? ReturnLocked(volume, m_volume) : E_NOTIMPL; }
-    HRESULT put_Volume(long volume) override;
-    HRESULT get_MetaDataFilter(IUnknown**) override { return E_NOTIMPL; }
-    HRESULT put_MetaDataFilter(IUnknown*) override { return E_NOTIMPL; }
-    HRESULT get_EnableLipSync(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT put_EnableLipSync(VARIANT_BOOL) override { return E_NOTIMPL; }
-    HRESULT get_Protocol(StreamingProtocolEnum* protocol) override { return ReturnLocked(protocol, speTCP); }
-    HRESULT put_Protocol(StreamingProtocolEnum protocol) override { return AcceptIf(protocol == speTCP); }
-    HRESULT get_KeyFrameMode(long* mode) override { return ReturnLocked(mode, 0); }
-    HRESULT put_KeyFrameMode(long) override { return E_NOTIMPL; }
-    HRESULT Stop() override;
-    HRESULT get_MediaType(MediaTypeEnum* type) override { return ReturnLocked(type, m_mediaType); }
+    HRESULT get_Multicast(VARIANT_BOOL* isMulticast) noexcept override { return ReturnLocked(isMulticast, false); }
+    HRESULT put_Multicast(VARIANT_BOOL) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Encoder(long* encoder) noexcept override { return ReturnLocked(encoder, kMainEncoder); }
+    HRESULT put_Encoder(long encoder) noexcept override { return AcceptIf(encoder >= 0 && encoder <= kMainEncoder); }
+    HRESULT get_Coding(CodingEnum* coding) noexcept override { return ReturnLocked(coding, Coding()); }
+    HRESULT put_Coding(CodingEnum coding) noexcept override { return AcceptIf(coding == Coding()); }
+    HRESULT get_Filter(IUnknown** filter) noexcept override { return ReturnLocked(filter, ComPtr<IUnknown>()); }
+    HRESULT put_Filter(IUnknown*) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Volume(long* volume) noexcept override
+    {
+        return IsAudio() ? ReturnLocked(volume, m_volume) : E_NOTIMPL;
+    }
+    HRESULT put_Volume(long volume) noexcept override;
+    HRESULT get_MetaDataFilter(IUnknown**) noexcept override { return E_NOTIMPL; }
+    HRESULT put_MetaDataFilter(IUnknown*) noexcept override { return E_NOTIMPL; }
+    HRESULT get_EnableLipSync(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
+    HRESULT put_EnableLipSync(VARIANT_BOOL) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Protocol(StreamingProtocolEnum* protocol) noexcept override { return ReturnLocked(protocol, speTCP); }
+    HRESULT put_Protocol(StreamingProtocolEnum protocol) noexcept override { return AcceptIf(protocol == speTCP); }
+    HRESULT get_KeyFrameMode(long* mode) noexcept override { return ReturnLocked(mode, 0); }
+    HRESULT put_KeyFrameMode(long) noexcept override { return E_NOTIMPL; }
+    HRESULT Stop() noexcept override;
+    HRESULT get_MediaType(MediaTypeEnum* type) noexcept override { return ReturnLocked(type, m_mediaType); }
 
     // IDataStream2
-    HRESULT get_ConnectionState(ConnectResultEnum* state) override { return ReturnLocked(state, m_state.load()); }
+    HRESULT get_ConnectionState(ConnectResultEnum* state) noexcept override
+    {
+        return ReturnLocked(state, m_state.load());
+    }
 
     // IOpenDataStream3
-    HRESULT GetStream(ULONG index, IUnknown** stream) override;
-    HRESULT EnableEvents() override;
-    HRESULT DisableEvents() override;
+    HRESULT GetStream(ULONG index, IUnknown** stream) noexcept override;
+    HRESULT EnableEvents() noexcept override;
+    HRESULT DisableEvents() noexcept override;
 
 protected:
     static constexpr long kMainEncoder = 1;  // 0 means the same

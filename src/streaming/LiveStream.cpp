@@ -15,12 +15,12 @@ public:
 
     void SetEncoder(long encoder) noexcept override { m_encoder = encoder; }
 
-    HRESULT StartStreaming() override;
-    HRESULT StopStreaming() override;
-    HRESULT RequestKeyItem() override { return S_OK; }
-    HRESULT get_LogicalType(GUID* type) override { return com::Return(type, HostIdOf(m_init.logicalType)); }
-    HRESULT get_StreamURL(BSTR* url) override { return com::Return(url, L"URL"); }
-    HRESULT get_SourceID(BSTR* id) override { return com::Return(id, L"SOURCE"); }
+    HRESULT StartStreaming() noexcept override;
+    HRESULT StopStreaming() noexcept override;
+    HRESULT RequestKeyItem() noexcept override { return S_OK; }
+    HRESULT get_LogicalType(GUID* type) noexcept override { return com::Return(type, HostIdOf(m_init.logicalType)); }
+    HRESULT get_StreamURL(BSTR* url) noexcept override { return com::Return(url, L"URL"); }
+    HRESULT get_SourceID(BSTR* id) noexcept override { return com::Return(id, L"SOURCE"); }
 
 private:
     ComPtr<_IiLiveStreamerEvents> TryHold() noexcept override;
@@ -41,7 +41,7 @@ private:
     std::atomic<bool> m_isStarted = false;
 };
 
-HRESULT CoLiveStream::StartStreaming()
+HRESULT CoLiveStream::StartStreaming() noexcept
 {
     LOG_ENTRY();
     CScopedLock lock(m_init.device->GetDeviceLock());
@@ -52,7 +52,7 @@ HRESULT CoLiveStream::StartStreaming()
     });
 }
 
-HRESULT CoLiveStream::StopStreaming()
+HRESULT CoLiveStream::StopStreaming() noexcept
 {
     LOG_ENTRY();
     CScopedLock lock(m_init.device->GetDeviceLock());

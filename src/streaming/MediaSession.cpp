@@ -11,11 +11,17 @@ class CoMediaSession final : public com::Object<com::Dual<IMediaSession>> {
 public:
     explicit CoMediaSession(DataStreamInit init) noexcept : m_init(std::move(init)) {}
 
-    HRESULT get_SessionID(BSTR* id) override { return com::Return(id, L""); }
-    HRESULT GetVideoStream(IDataStream** stream) override { return Get(stream, m_video, CreateDataStreamReplayVideo); }
-    HRESULT GetAudioStream(IDataStream** stream) override { return Get(stream, m_audio, CreateDataStreamReplayAudio); }
-    HRESULT get_SourceURL(BSTR* url) override { return com::Return(url, L""); }
-    HRESULT get_SinkURL(BSTR* url) override { return com::Return(url, L""); }
+    HRESULT get_SessionID(BSTR* id) noexcept override { return com::Return(id, L""); }
+    HRESULT GetVideoStream(IDataStream** stream) noexcept override
+    {
+        return Get(stream, m_video, CreateDataStreamReplayVideo);
+    }
+    HRESULT GetAudioStream(IDataStream** stream) noexcept override
+    {
+        return Get(stream, m_audio, CreateDataStreamReplayAudio);
+    }
+    HRESULT get_SourceURL(BSTR* url) noexcept override { return com::Return(url, L""); }
+    HRESULT get_SinkURL(BSTR* url) noexcept override { return com::Return(url, L""); }
 
 private:
     HRESULT Get(IDataStream** stream, ComPtr<IiDataStream>& kept, ComPtr<IiDataStream> (*create)()) const noexcept
@@ -48,7 +54,7 @@ HRESULT CreateMediaSession(const ProxyConnectorInit& init, long trackId, IPlayba
     if (!controller)
         return E_POINTER;
     return com::ReturnFrom(session, [&] {
-        com::Check(HasBit(init.device->GetUserRights().replayChannelMask, trackId) ? S_OK : E_ACCESSDENIED);
+        TARSK_CHECK(HasBit(init.device->GetUserRights().replayChannelMask, trackId) ? S_OK : E_ACCESSDENIED);
         return com::Make<CoMediaSession>(DataStreamInit{init, controller, static_cast<uint32_t>(trackId)});
     });
 }

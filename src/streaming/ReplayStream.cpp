@@ -9,7 +9,7 @@ CReplayStream::CReplayStream(const DataStreamInit& init, StreamLogicalType kind)
 {
 }
 
-HRESULT CReplayStream::StartStreaming()
+HRESULT CReplayStream::StartStreaming() noexcept
 {
     return Locked([&] {
         TraceStart();
@@ -17,7 +17,7 @@ HRESULT CReplayStream::StartStreaming()
     });
 }
 
-HRESULT CReplayStream::StopStreaming()
+HRESULT CReplayStream::StopStreaming() noexcept
 {
     return Locked([&] {
         TraceStop();
@@ -28,7 +28,7 @@ HRESULT CReplayStream::StopStreaming()
     });
 }
 
-HRESULT CReplayStream::put_PlaybackTime(DATE time)
+HRESULT CReplayStream::put_PlaybackTime(DATE time) noexcept
 {
     return Locked([&] {
         m_playbackTime = time;
@@ -37,7 +37,7 @@ HRESULT CReplayStream::put_PlaybackTime(DATE time)
     });
 }
 
-HRESULT CReplayStream::put_PlaybackRate(long rate)
+HRESULT CReplayStream::put_PlaybackRate(long rate) noexcept
 {
     return Locked([&] {
         m_rate = rate;
@@ -46,7 +46,7 @@ HRESULT CReplayStream::put_PlaybackRate(long rate)
     });
 }
 
-HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode)
+HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode) noexcept
 {
     return Locked([&] {
         if (m_isStartRequested)
@@ -58,7 +58,7 @@ HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode)
     });
 }
 
-HRESULT CReplayStream::MoveTo(ULONGLONG transactionId)
+HRESULT CReplayStream::MoveTo(ULONGLONG transactionId) noexcept
 {
     return Locked([&] {
         m_hostTransactionId = transactionId;
@@ -67,7 +67,7 @@ HRESULT CReplayStream::MoveTo(ULONGLONG transactionId)
     });
 }
 
-HRESULT CReplayStream::Next(long maxCount, IOpenStreamItems** items, long* flags, ULONGLONG* transactionId)
+HRESULT CReplayStream::Next(long maxCount, IOpenStreamItems** items, long* flags, ULONGLONG* transactionId) noexcept
 {
     if (!items || !flags || !transactionId)
         return E_POINTER;
@@ -90,7 +90,7 @@ HRESULT CReplayStream::Next(long maxCount, IOpenStreamItems** items, long* flags
     });
 }
 
-HRESULT CReplayStream::get_PlaybackController(IPlaybackController** controller)
+HRESULT CReplayStream::get_PlaybackController(IPlaybackController** controller) noexcept
 {
     return com::Return(controller, m_init.extra);
 }

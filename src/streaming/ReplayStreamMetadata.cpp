@@ -11,7 +11,7 @@ public:
 
     std::optional<uint64_t> GetWaitingItemNumber() const noexcept override { return Queue().FirstNumber(); }
 
-    HRESULT MoveTo(ULONGLONG transactionId) override
+    HRESULT MoveTo(ULONGLONG transactionId) noexcept override
     {
         return Locked([&] {
             LOG_OPERATE("TransactionId=%llu.Go to time=%s.", transactionId, PlaybackTimeText().c_str());

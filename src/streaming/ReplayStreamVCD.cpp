@@ -8,7 +8,7 @@ class CoReplayStreamVCD final : public CReplayStream {
 public:
     explicit CoReplayStreamVCD(const DataStreamInit& init) : CReplayStream(init, StreamLogicalType::Vcd) {}
 
-    HRESULT StartStreaming() override
+    HRESULT StartStreaming() noexcept override
     {
         return Locked([&] {
             TraceStart();
@@ -17,7 +17,7 @@ public:
         });
     }
 
-    HRESULT StopStreaming() override
+    HRESULT StopStreaming() noexcept override
     {
         return Locked([&] {
             TraceStop();
