@@ -31,32 +31,28 @@ private:
 
 HRESULT CoAlarmInput::GetState(VARIANT_BOOL* state) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(state, Reported().value_or(false));
+    return Locked(Device(), [&] { return com::Return(state, Reported().value_or(false)); });
 }
 
 HRESULT CoAlarmInput::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(name, m_init.name);
+    return ReturnLocked(Device(), name, m_init.name);
 }
 
 HRESULT CoAlarmInput::get_IsControllable(VARIANT_BOOL* isControllable) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(isControllable, m_init.isControllable);
+    return ReturnLocked(Device(), isControllable, m_init.isControllable);
 }
 
 HRESULT CoAlarmInput::SetState(VARIANT_BOOL state) noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(DeviceLock());
-    if (!m_init.isControllable)
-        return E_UNEXPECTED;
-
-    return com::Guard([&] {
+    return Locked(Device(), [&] {
+        if (!m_init.isControllable)
+            return E_UNEXPECTED;
         m_init.asyncCommand->PostSlowCommand(Format(
             "cgi-bin/configManager.cgi?action=setConfig&Alarm[%u].SensorType=%s", m_init.index, state ? "NC" : "NO"));
+        return S_OK;
     });
 }
 

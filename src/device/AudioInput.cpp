@@ -3,6 +3,7 @@
 #include "device/LiveSource.h"
 #include "foundation/Log.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 namespace tarsk {
 namespace {
@@ -23,18 +24,18 @@ private:
 HRESULT CoAudioInput::get_Stream(IDataStream** stream) noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return com::ReturnFrom(stream, [&] {
-        if (!m_live.Stream())
-            m_live.Build(CreateDataStreamLiveAudio(), {m_init, nullptr, m_init.index});
-        return m_live.Stream();
+    return Locked(*m_init.device, [&] {
+        return com::ReturnFrom(stream, [&] {
+            if (!m_live.Stream())
+                m_live.Build(CreateDataStreamLiveAudio(), {m_init, nullptr, m_init.index});
+            return m_live.Stream();
+        });
     });
 }
 
 HRESULT CoAudioInput::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return com::Return(name, m_init.name);
+    return ReturnLocked(*m_init.device, name, m_init.name);
 }
 
 }  // namespace

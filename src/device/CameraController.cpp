@@ -8,6 +8,7 @@
 #include "foundation/Models.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 namespace tarsk {
 namespace {
@@ -34,13 +35,31 @@ public:
     HRESULT SetPreset(long preset) noexcept override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcSet); }
     HRESULT get_AuxCommands(IQORCollection**) noexcept override { return E_NOTIMPL; }
     HRESULT get_Parameters(BSTR*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_ModelNames(IQORCollection** names) noexcept override { return Get(names, m_modelNames); }
+    HRESULT get_ModelNames(IQORCollection** names) noexcept override
+    {
+        return ReturnLocked(*m_init.device, names, m_modelNames);
+    }
     HRESULT SetController(BSTR, BSTR) noexcept override { return E_NOTIMPL; }
-    HRESULT get_IsControllable(VARIANT_BOOL* value) noexcept override { return Get(value, m_init.isControllable); }
-    HRESULT get_MaxAbsolutePanSpeed(long* speed) noexcept override { return Get(speed, kAbsoluteSpeedLimit); }
-    HRESULT get_MinAbsolutePanSpeed(long* speed) noexcept override { return Get(speed, -kAbsoluteSpeedLimit); }
-    HRESULT get_MaxAbsoluteTiltSpeed(long* speed) noexcept override { return Get(speed, kAbsoluteSpeedLimit); }
-    HRESULT get_MinAbsoluteTiltSpeed(long* speed) noexcept override { return Get(speed, -kAbsoluteSpeedLimit); }
+    HRESULT get_IsControllable(VARIANT_BOOL* value) noexcept override
+    {
+        return ReturnLocked(*m_init.device, value, m_init.isControllable);
+    }
+    HRESULT get_MaxAbsolutePanSpeed(long* speed) noexcept override
+    {
+        return ReturnLocked(*m_init.device, speed, kAbsoluteSpeedLimit);
+    }
+    HRESULT get_MinAbsolutePanSpeed(long* speed) noexcept override
+    {
+        return ReturnLocked(*m_init.device, speed, -kAbsoluteSpeedLimit);
+    }
+    HRESULT get_MaxAbsoluteTiltSpeed(long* speed) noexcept override
+    {
+        return ReturnLocked(*m_init.device, speed, kAbsoluteSpeedLimit);
+    }
+    HRESULT get_MinAbsoluteTiltSpeed(long* speed) noexcept override
+    {
+        return ReturnLocked(*m_init.device, speed, -kAbsoluteSpeedLimit);
+    }
     HRESULT SendData(BSTR) noexcept override { return E_NOTIMPL; }
     HRESULT SendData2(SAFEARRAY*) noexcept override { return E_NOTIMPL; }
 
@@ -52,19 +71,14 @@ private:
     void FinalRelease() noexcept override;
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
 
-    template <class Out, class Value>
-    HRESULT Get(Out* out, const Value& value)
-    {
-        CScopedLock lock(m_init.device->GetDeviceLock());
-        return com::Return(out, value);
-    }
-
     // A camera that cannot be moved at present ignores the call, which still succeeds.
     template <class Body>
-    HRESULT WhenMovable(Body&& body)
+    HRESULT WhenMovable(Body&& body) noexcept
     {
-        CScopedLock lock(m_init.device->GetDeviceLock());
-        return m_init.isControllable && m_isConnected ? com::Guard(body) : S_OK;
+        return Locked(*m_init.device, [&] {
+            if (m_init.isControllable && m_isConnected)
+                body();
+        });
     }
 
     HRESULT DriveLens(Running& running, long speed, const char* positiveCode, const char* negativeCode);

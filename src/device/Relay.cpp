@@ -35,39 +35,38 @@ private:
 
 HRESULT CoRelay::GetState(VARIANT_BOOL* state) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(state, Reported().value_or(RelayStatus{}).isActive);
+    return Locked(Device(), [&] { return com::Return(state, Reported().value_or(RelayStatus{}).isActive); });
 }
 
 HRESULT CoRelay::SetState(VARIANT_BOOL state) noexcept
 {
     LOG_OPERATE("State=%d.", state);
-    CScopedLock lock(DeviceLock());
-    // No report ever tells of a relay beyond the sixth.
-    const std::optional<RelayStatus> reported = Reported();
-    if (!(reported ? reported->isControllable : m_init.device->GetUserRights().canSwitchRelays))
-        return E_UNEXPECTED;
+    return Locked(Device(), [&] {
+        // No report ever tells of a relay beyond the sixth.
+        const std::optional<RelayStatus> reported = Reported();
+        if (!(reported ? reported->isControllable : m_init.device->GetUserRights().canSwitchRelays))
+            return E_UNEXPECTED;
 
-    return com::Guard([&] {
         const std::string command = Format("cgi-bin/configManager.cgi?action=setConfig&AlarmOut[%u].Mode=%d",
                                            m_init.index, state ? kModeOn : kModeOff);
         m_init.asyncCommand->PostCommand(command);
         LOG_OPERATE("Set dvr relay, cmd:%s.", command.c_str());
+        return S_OK;
     });
 }
 
 HRESULT CoRelay::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(name, m_init.name);
+    return ReturnLocked(Device(), name, m_init.name);
 }
 
 HRESULT CoRelay::get_Enabled(VARIANT_BOOL* isEnabled) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    const bool isControllable = Reported().value_or(RelayStatus{}).isControllable;
-    LOG_OPERATE("Enable=%d.", com::ToVariantBool(isControllable));
-    return com::Return(isEnabled, isControllable);
+    return Locked(Device(), [&] {
+        const bool isControllable = Reported().value_or(RelayStatus{}).isControllable;
+        LOG_OPERATE("Enable=%d.", com::ToVariantBool(isControllable));
+        return com::Return(isEnabled, isControllable);
+    });
 }
 
 void CoRelay::OnSystemStatusChanged(const SystemStatus& status)

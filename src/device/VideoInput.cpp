@@ -66,7 +66,7 @@ private:
     void OnSystemStatusChanged(const SystemStatus& status) override;
 
     ChannelStatus Status() const { return Reported().value_or(kUnknownStatus); }
-    HRESULT ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag);
+    HRESULT ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag) noexcept;
     ComPtr<IiCameraController> Controller();
     ComPtr<IDataStream> BuildStream();
 
@@ -83,58 +83,56 @@ private:
 
 HRESULT CoVideoInput::get_Stream(IDataStream** stream) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::ReturnFrom(stream, [&] { return m_live.Stream() ? m_live.Stream() : BuildStream(); });
+    return Locked(Device(), [&] {
+        return com::ReturnFrom(stream, [&] { return m_live.Stream() ? m_live.Stream() : BuildStream(); });
+    });
 }
 
 HRESULT CoVideoInput::CreateStream(IDataStream** stream) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::ReturnFrom(stream, [&] {
-        if (m_live.Stream())
-            TARSK_THROW(E_FAIL);
-        return BuildStream();
+    return Locked(Device(), [&] {
+        return com::ReturnFrom(stream, [&] {
+            if (m_live.Stream())
+                TARSK_THROW(E_FAIL);
+            return BuildStream();
+        });
     });
 }
 
 HRESULT CoVideoInput::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(name, m_init.name);
+    return ReturnLocked(Device(), name, m_init.name);
 }
 
 HRESULT CoVideoInput::get_Brightness(long* brightness) noexcept
 {
-    CScopedLock lock(DeviceLock());
     LOG_OPERATE("Get brightness=%d.", m_init.brightness);
-    return com::Return(brightness, m_init.brightness);
+    return ReturnLocked(Device(), brightness, m_init.brightness);
 }
 
 HRESULT CoVideoInput::get_Contrast(long* contrast) noexcept
 {
-    CScopedLock lock(DeviceLock());
     LOG_OPERATE("Get contrast=%d.", m_init.contrast);
-    return com::Return(contrast, m_init.contrast);
+    return ReturnLocked(Device(), contrast, m_init.contrast);
 }
 
 HRESULT CoVideoInput::get_CameraController(ICameraController** controller) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::ReturnFrom(controller, [&] { return Controller(); });
+    return Locked(Device(), [&] { return com::ReturnFrom(controller, [&] { return Controller(); }); });
 }
 
 HRESULT CoVideoInput::GetVideoInputState(VideoInputStateEnum* state) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    const VideoInputStateEnum current = ToInputState(Status());
-    LOG_OPERATE("Get video input state=%d.", current);
-    return com::Return(state, current);
+    return Locked(Device(), [&] {
+        const VideoInputStateEnum current = ToInputState(Status());
+        LOG_OPERATE("Get video input state=%d.", current);
+        return com::Return(state, current);
+    });
 }
 
-HRESULT CoVideoInput::ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag)
+HRESULT CoVideoInput::ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(state, Status().*flag);
+    return Locked(Device(), [&] { return com::Return(state, Status().*flag); });
 }
 
 ComPtr<IiCameraController> CoVideoInput::Controller()

@@ -6,6 +6,7 @@
 #include "foundation/ThreadHook.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 #include "TarskProxy.h"
 
@@ -42,10 +43,9 @@ public:
 private:
     // The body of a setter.
     template <class Change>
-    HRESULT ChangeSettings(Change change)
+    HRESULT ChangeSettings(Change change) noexcept
     {
-        CScopedLock lock(m_device->GetDeviceLock());
-        return com::Guard([&] {
+        return Locked(*m_device, [&] {
             ArchiveSettings settings = m_worker->GetSettings();
             change(settings);
             m_worker->SetSettings(std::move(settings));
@@ -54,10 +54,9 @@ private:
 
     // The body of a getter. This interface answers a null pointer with E_INVALIDARG.
     template <class Value>
-    HRESULT ReturnSetting(Value* out, Value ArchiveSettings::*setting)
+    HRESULT ReturnSetting(Value* out, Value ArchiveSettings::*setting) noexcept
     {
-        CScopedLock lock(m_device->GetDeviceLock());
-        return out ? com::Guard([&] { *out = m_worker->GetSettings().*setting; }) : E_INVALIDARG;
+        return out ? Locked(*m_device, [&] { *out = m_worker->GetSettings().*setting; }) : E_INVALIDARG;
     }
 
     void FinalRelease() noexcept override { m_worker->RemoveSink(this); }
@@ -136,23 +135,19 @@ HRESULT CoArchiveWriter::get_EndTime(DATE* time) noexcept
 HRESULT CoArchiveWriter::StartSizeEstimation() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Guard([&] { return m_worker->StartSizeEstimation(); });
+    return Locked(*m_device, [&] { return m_worker->StartSizeEstimation(); });
 }
 
 HRESULT CoArchiveWriter::StartRecording() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Guard([&] { return m_worker->StartRecording(); });
+    return Locked(*m_device, [&] { return m_worker->StartRecording(); });
 }
 
 HRESULT CoArchiveWriter::Cancel() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_device->GetDeviceLock());
-    m_worker->Cancel();
-    return S_OK;
+    return Locked(*m_device, [&] { m_worker->Cancel(); });
 }
 
 HRESULT CoArchiveWriter::put_Filename(BSTR name) noexcept
@@ -168,8 +163,7 @@ HRESULT CoArchiveWriter::get_Filename(BSTR* name) noexcept
     if (!name)
         return E_INVALIDARG;
     *name = nullptr;
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Guard([&] {
+    return Locked(*m_device, [&] {
         const std::optional<std::wstring> kept = m_worker->GetSettings().fileName;
         LOG_OPERATE("Get file name=%s.", WideToUtf8(kept.value_or(L"")).c_str());
         return kept ? com::Return(name, *kept) : S_OK;
@@ -180,10 +174,10 @@ HRESULT CoArchiveWriter::get_Status(ArchiveWriterStatusEnum* status) noexcept
 {
     if (!status)
         return E_INVALIDARG;
-    CScopedLock lock(m_device->GetDeviceLock());
-    *status = m_worker->GetStatus();
-    LOG_OPERATE("Get status=%d.", *status);
-    return S_OK;
+    return Locked(*m_device, [&] {
+        *status = m_worker->GetStatus();
+        LOG_OPERATE("Get status=%d.", *status);
+    });
 }
 
 HRESULT CoArchiveWriter::put_MaxFileSize(long size) noexcept

@@ -5,6 +5,7 @@
 #include "search/IiCMediaDatabase.h"
 #include "search/IiMediaDatabase.h"
 #include "search/Searches.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiMediaSession.h"
 
 #include "TarskProxy.h"
@@ -109,9 +110,10 @@ CoMediaDatabase::CoMediaDatabase(const ProxyConnectorInit& init)
 
 HRESULT CoMediaDatabase::CreateSearchSession(SearchTypeEnum type, ISearchSession** session) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    const HRESULT result = com::ReturnFrom(session, [&] { return CreateSearch(type); });
-    return SUCCEEDED(result) && !*session ? E_NOTIMPL : result;
+    return Locked(*m_init.device, [&] {
+        const HRESULT result = com::ReturnFrom(session, [&] { return CreateSearch(type); });
+        return SUCCEEDED(result) && !*session ? E_NOTIMPL : result;
+    });
 }
 
 // Null for a type that is not served, or not for this user.
@@ -167,20 +169,20 @@ void CoMediaDatabase::SetSearchLimits(const SearchLimits& limits)
 HRESULT CoMediaDatabase::GetMediaSession(long trackId, IPlaybackController* controller,
                                          IMediaSession** session) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return CreateMediaSession(m_init, trackId, controller, session);
+    return Locked(*m_init.device, [&] { return CreateMediaSession(m_init, trackId, controller, session); });
 }
 
 HRESULT CoMediaDatabase::get_Capabilities(long* capabilities) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    const UserRights rights = m_init.device->GetUserRights();
-    long granted = 0;
-    for (const OperationKind& kind : {kErase, kProtect, kUnprotect, kRestrict, kUnrestrict}) {
-        if (rights.*kind.right)
-            granted |= kind.capability;
-    }
-    return com::Return(capabilities, granted);
+    return Locked(*m_init.device, [&] {
+        const UserRights rights = m_init.device->GetUserRights();
+        long granted = 0;
+        for (const OperationKind& kind : {kErase, kProtect, kUnprotect, kRestrict, kUnrestrict}) {
+            if (rights.*kind.right)
+                granted |= kind.capability;
+        }
+        return com::Return(capabilities, granted);
+    });
 }
 
 HRESULT CoMediaDatabase::PerformAuthentication(ITime64* start, ITime64* end, long* transactionId) noexcept
@@ -193,13 +195,12 @@ HRESULT CoMediaDatabase::QueueOperation(const OperationKind& kind, long trackId,
 {
     if (trackId < 0 || !start || !end || !transactionId)
         return E_INVALIDARG;
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    const auto id = static_cast<long>(++m_lastTransactionId);
-    *transactionId = id;
-    if (!(m_init.device->GetUserRights().*kind.right))
-        return E_ACCESSDENIED;
+    return Locked(*m_init.device, [&] {
+        const auto id = static_cast<long>(++m_lastTransactionId);
+        *transactionId = id;
+        if (!(m_init.device->GetUserRights().*kind.right))
+            return E_ACCESSDENIED;
 
-    return com::Guard([&] {
         const std::shared_ptr<IiTimeConverter> converter = m_init.device->GetTimeConverter();
         const TimeTRange range{converter->UtcToDeviceTimeNoDst(UtcOf(*start)),
                                converter->UtcToDeviceTimeNoDst(UtcOf(*end))};

@@ -5,6 +5,7 @@
 #include "search/SearchLogTexts.h"
 #include "search/SearchRun.h"
 #include "search/Searches.h"
+#include "session/DeviceLock.h"
 #include "session/IiCommand.h"
 
 namespace tarsk {
@@ -66,17 +67,15 @@ protected:
     // The "&condition.StartTime=…&condition.EndTime=…" of a request, for a range in the recorder's local seconds.
     static std::string TimeConditions(TimeTRange range);
 
-    // The locks that a COM member holds, in their order.
-    struct [[nodiscard]] CallLock {
-        explicit CallLock(const CSearchSession& session) noexcept
-            : m_device(session.Device().GetDeviceLock()), m_session(session.m_sessionLock)
-        {
-        }
-
-    private:
-        CScopedLock m_device;
-        CScopedLock m_session;
-    };
+    // The body of a COM member that reads or changes the filters: under the device lock, then the session's.
+    template <class Body>
+    HRESULT SessionLocked(Body&& body) noexcept
+    {
+        return Locked(Device(), [&] {
+            CScopedLock lock(m_sessionLock);
+            return body();
+        });
+    }
 
     const SearchInit m_init;
     const std::shared_ptr<IiTimeConverter> m_timeConverter;

@@ -51,9 +51,7 @@ private:
 
 HRESULT CoSearchSmart::put_VcaConfigDataFilter(IVcaConfigData* config) noexcept
 {
-    CallLock lock(*this);
-    m_filters.vcaConfig = config;
-    return S_OK;
+    return SessionLocked([&] { m_filters.vcaConfig = config; });
 }
 
 // Only the first counts.

@@ -62,19 +62,21 @@ private:
 
 HRESULT CoSearchTimeline::put_TimelineGranularity(long seconds) noexcept
 {
-    CallLock lock(*this);
-    LOG_OPERATE("Vaule=%ld.", seconds);
-    if (seconds <= 0)
-        return E_INVALIDARG;
-    m_filters.granularity = seconds;
-    return S_OK;
+    return SessionLocked([&] {
+        LOG_OPERATE("Vaule=%ld.", seconds);
+        if (seconds <= 0)
+            return E_INVALIDARG;
+        m_filters.granularity = seconds;
+        return S_OK;
+    });
 }
 
 HRESULT CoSearchTimeline::get_TimelineGranularity(long* seconds) noexcept
 {
-    CallLock lock(*this);
-    LOG_OPERATE("Value=%d.", m_filters.granularity);
-    return com::Return(seconds, m_filters.granularity);
+    return SessionLocked([&] {
+        LOG_OPERATE("Value=%d.", m_filters.granularity);
+        return com::Return(seconds, m_filters.granularity);
+    });
 }
 
 HRESULT CoSearchTimeline::Start(long timeout) noexcept

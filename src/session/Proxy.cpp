@@ -93,23 +93,24 @@ HRESULT CoProxy::Connect(BSTR url, long timeout, ConnectResultEnum* result, IDev
         const std::string urlText = WideToUtf8(com::View(url));
         LOG_OPERATE("url:%s, timeout:%ld.", RemoveUrlPassword(urlText).c_str(), timeout);
 
-        CScopedLock lock(m_device->GetDeviceLock());
-        if (!result || !proxy)
-            return E_POINTER;
-        *proxy = nullptr;
-        if (m_connection != Connection::NeverRequested)
-            return E_UNEXPECTED;
+        return Locked(*m_device, [&] {
+            if (!result || !proxy)
+                return E_POINTER;
+            *proxy = nullptr;
+            if (m_connection != Connection::NeverRequested)
+                return E_UNEXPECTED;
 
-        m_connection = Connection::Requested;
-        SetErrorInfo(0, nullptr);
-        const HRESULT outcome = com::Guard([&] { *result = OpenSession(urlText); });
-        if (SUCCEEDED(outcome) && m_connector->GetConnectionState() != ConnectorState::PermanentlyDisconnected)
-            return com::Return(proxy, ComPtr<IDeviceProxy>(this));
-        const ConnectorResult why = m_connector ? m_connector->GetConnectResult() : ConnectorResult::OtherProtocol;
-        Disconnect();
-        if (SUCCEEDED(outcome))
-            RaiseConnectFailure(why);
-        return outcome;
+            m_connection = Connection::Requested;
+            SetErrorInfo(0, nullptr);
+            const HRESULT outcome = com::Guard([&] { *result = OpenSession(urlText); });
+            if (SUCCEEDED(outcome) && m_connector->GetConnectionState() != ConnectorState::PermanentlyDisconnected)
+                return com::Return(proxy, ComPtr<IDeviceProxy>(this));
+            const ConnectorResult why = m_connector ? m_connector->GetConnectResult() : ConnectorResult::OtherProtocol;
+            Disconnect();
+            if (SUCCEEDED(outcome))
+                RaiseConnectFailure(why);
+            return outcome;
+        });
     });
 }
 
@@ -132,12 +133,12 @@ ConnectResultEnum CoProxy::OpenSession(std::string url)
 HRESULT CoProxy::Disconnect() noexcept
 {
     LOG_OPERATE("Client disconnect the device.");
-    CScopedLock lock(m_device->GetDeviceLock());
-    if (m_connection == Connection::Requested) {
-        CloseSession();
-        OnConnectionStateChanged(ConnectorState::PermanentlyDisconnected, ConnectorResult::Ok);
-    }
-    return S_OK;
+    return Locked(*m_device, [&] {
+        if (m_connection == Connection::Requested) {
+            CloseSession();
+            OnConnectionStateChanged(ConnectorState::PermanentlyDisconnected, ConnectorResult::Ok);
+        }
+    });
 }
 
 void CoProxy::CloseSession() noexcept
@@ -177,27 +178,26 @@ std::shared_ptr<IiConnector> CoProxy::ExchangeConnector(std::shared_ptr<IiConnec
 
 HRESULT CoProxy::GetInterface(BSTR uuid, IUnknown** object) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
+    return Locked(*m_device, [&] {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
 
-    IID iid{};
-    const bool isFound =
-        SUCCEEDED(CLSIDFromString(uuid, &iid)) && SUCCEEDED(QueryInterface(iid, reinterpret_cast<void**>(object)));
-    return isFound ? S_OK : E_FAIL;
+        IID iid{};
+        const bool isFound =
+            SUCCEEDED(CLSIDFromString(uuid, &iid)) && SUCCEEDED(QueryInterface(iid, reinterpret_cast<void**>(object)));
+        return isFound ? S_OK : E_FAIL;
+    });
 }
 
 HRESULT CoProxy::get_Info(IDeviceInfo** info) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Return(info, m_device->GetDeviceInfo());
+    return Locked(*m_device, [&] { return com::Return(info, m_device->GetDeviceInfo()); });
 }
 
 HRESULT CoProxy::get_ConnectionState(ConnectResultEnum* state) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Return(state, Settled(LastResult()));
+    return Locked(*m_device, [&] { return com::Return(state, Settled(LastResult())); });
 }
 
 HRESULT CoProxy::put_DefaultTimeout(long timeout) noexcept

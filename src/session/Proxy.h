@@ -7,6 +7,7 @@
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Com.h"
 #include "search/IiMediaDatabase.h"
+#include "session/DeviceLock.h"
 #include "session/IiAsyncCommand.h"
 #include "session/IiStatus.h"
 
@@ -66,15 +67,16 @@ private:
 
     // For a member that needs a connection: under the device lock, hands out what `get` gives.
     template <class Out, class Get>
-    HRESULT ReturnWhileConnected(Out* out, Get get)
+    HRESULT ReturnWhileConnected(Out* out, Get get) noexcept
     {
-        CScopedLock lock(m_device->GetDeviceLock());
-        if (!out)
-            return E_POINTER;
-        *out = {};
-        if (m_connection != Connection::Requested)
-            return E_UNEXPECTED;
-        return com::Guard([&] { return com::Return(out, get()); });
+        return Locked(*m_device, [&] {
+            if (!out)
+                return E_POINTER;
+            *out = {};
+            if (m_connection != Connection::Requested)
+                return E_UNEXPECTED;
+            return com::Return(out, get());
+        });
     }
 
     void FinalRelease() noexcept override;

@@ -68,16 +68,16 @@ HRESULT CoProxy::get_DVRTimeUtc(DATE* time) noexcept
 
 HRESULT CoProxy::GetUserNameAt(short index, BSTR* name) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Guard(
-        [&] { return com::Return(name, Utf8ToWide(m_device->GetUserNameAt(static_cast<uint32_t>(index)))); });
+    return Locked(*m_device,
+                  [&] { return com::Return(name, Utf8ToWide(m_device->GetUserNameAt(static_cast<uint32_t>(index)))); });
 }
 
 HRESULT CoProxy::GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    const ComPtr<IiVideoInput> input = m_device->FindVideoInput(static_cast<uint32_t>(camera));
-    return com::Return(isCovert, input && input->GetCovertState());
+    return Locked(*m_device, [&] {
+        const ComPtr<IiVideoInput> input = m_device->FindVideoInput(static_cast<uint32_t>(camera));
+        return com::Return(isCovert, input && input->GetCovertState());
+    });
 }
 
 HRESULT CoProxy::GetEventLogList(DATE start, DATE end) noexcept
@@ -92,23 +92,21 @@ HRESULT CoProxy::GetContinuousEventLogList(DATE start, DATE end) noexcept
 
 HRESULT CoProxy::AbortEventLogList() noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    StopEventLogSearch();
-    return S_OK;
+    return Locked(*m_device, [&] { StopEventLogSearch(); });
 }
 
 HRESULT CoProxy::StartEventLogSearch(SearchTypeEnum type, DATE start, DATE end)
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    if (!m_mediaDatabase && !m_connector)
-        return E_UNEXPECTED;
+    return Locked(*m_device, [&] {
+        if (!m_mediaDatabase && !m_connector)
+            return E_UNEXPECTED;
 
-    StopEventLogSearch();
-    return com::Guard([&] {
+        StopEventLogSearch();
         m_eventLogSearch = EnsureMediaDatabase()->CreateEventLogSearch(type);
         m_eventLogSearch->SetupSearch(start, end);
         m_eventLogSearch->AddSink(this);
         m_eventLogSearch->StartSearch();
+        return S_OK;
     });
 }
 
@@ -136,21 +134,22 @@ void CoProxy::HookEventLogItem()
 // The recorder's web page logs in with what the URL holds, so the URL is a secret and is never logged.
 HRESULT CoProxy::GetExportURL(DATE start, DATE end, BSTR* url) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    if (!url)
-        return E_POINTER;
-    *url = nullptr;
-    const std::shared_ptr<const LoginData> login = m_device->GetLoginData();
-    if (!login->rights.canExport)
-        return E_NOTIMPL;
+    return Locked(*m_device, [&] {
+        if (!url)
+            return E_POINTER;
+        *url = nullptr;
+        const std::shared_ptr<const LoginData> login = m_device->GetLoginData();
+        if (!login->rights.canExport)
+            return E_NOTIMPL;
 
-    return ReturnWhileConnected(url, [&] {
-        const auto seconds = [converter = m_device->GetTimeConverter()](DATE utc) {
-            return static_cast<int32_t>(converter->UtcToDeviceTime(utc).seconds);
-        };
-        return AnsiToWide(Format("http://%s:%d/login.html?username=%s&password=%s&export_start=%d&export_end=%d",
-                                 m_device->Host(), m_device->GetUrl().port, login->base64UserName.c_str(),
-                                 login->base64Password.c_str(), seconds(start), seconds(end)));
+        return ReturnWhileConnected(url, [&] {
+            const auto seconds = [converter = m_device->GetTimeConverter()](DATE utc) {
+                return static_cast<int32_t>(converter->UtcToDeviceTime(utc).seconds);
+            };
+            return AnsiToWide(Format("http://%s:%d/login.html?username=%s&password=%s&export_start=%d&export_end=%d",
+                                     m_device->Host(), m_device->GetUrl().port, login->base64UserName.c_str(),
+                                     login->base64Password.c_str(), seconds(start), seconds(end)));
+        });
     });
 }
 

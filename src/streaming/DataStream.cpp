@@ -27,10 +27,10 @@ HRESULT CDataStream::put_Volume(long volume) noexcept
 {
     if (!IsAudio())
         return E_NOTIMPL;
-    CScopedLock lock(DeviceLock());
-    if (std::exchange(m_volume, volume) != volume && AreEventsOn())
-        PostMessage(kVolumeChanged, volume);
-    return S_OK;
+    return Locked(Device(), [&] {
+        if (std::exchange(m_volume, volume) != volume && AreEventsOn())
+            PostMessage(kVolumeChanged, volume);
+    });
 }
 
 HRESULT CDataStream::Stop() noexcept
@@ -41,8 +41,7 @@ HRESULT CDataStream::Stop() noexcept
 
 HRESULT CDataStream::GetStream(ULONG index, IUnknown** stream) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::ReturnFrom(stream, [&] { return StreamAt(index); });
+    return Locked(Device(), [&] { return com::ReturnFrom(stream, [&] { return StreamAt(index); }); });
 }
 
 HRESULT CDataStream::EnableEvents() noexcept

@@ -15,7 +15,7 @@ class CoDataStreamLiveVideo : public CDataStream {
 public:
     CoDataStreamLiveVideo() : CDataStream(mteVideo) { AddConnectionPoint<_IOpenLiveStreamEvents>(); }
 
-    HRESULT get_Encoder(long* encoder) noexcept override { return ReturnLocked(encoder, m_encoder); }
+    HRESULT get_Encoder(long* encoder) noexcept override { return ReturnLocked(Device(), encoder, m_encoder); }
     HRESULT put_Encoder(long encoder) noexcept override;
 
 private:
@@ -34,9 +34,7 @@ HRESULT CoDataStreamLiveVideo::put_Encoder(long encoder) noexcept
 {
     if (encoder < 0 || encoder > kSubStreamEncoder)
         return E_INVALIDARG;
-    CScopedLock lock(DeviceLock());
-    m_encoder = encoder;
-    return S_OK;
+    return Locked(Device(), [&] { m_encoder = encoder; });
 }
 
 ComPtr<IUnknown> CoDataStreamLiveVideo::StreamAt(ULONG index)

@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiLiveStreamer.h"
 
 namespace tarsk {
@@ -44,8 +45,7 @@ private:
 HRESULT CoLiveStream::StartStreaming() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return com::Guard([&] {
+    return Locked(*m_init.device, [&] {
         if (m_startCount == 0)
             Attach();
         ++m_startCount;
@@ -55,11 +55,11 @@ HRESULT CoLiveStream::StartStreaming() noexcept
 HRESULT CoLiveStream::StopStreaming() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    // Hosts stop also after a start that failed; a stop that no start matched changes nothing.
-    if (m_startCount > 0 && --m_startCount == 0)
-        Detach();
-    return S_OK;
+    return Locked(*m_init.device, [&] {
+        // Hosts stop also after a start that failed; a stop that no start matched changes nothing.
+        if (m_startCount > 0 && --m_startCount == 0)
+            Detach();
+    });
 }
 
 // Changes nothing when it throws.

@@ -1,5 +1,6 @@
 #include "foundation/Channels.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiDataStream.h"
 #include "streaming/IiMediaSession.h"
 
@@ -26,14 +27,15 @@ public:
 private:
     HRESULT Get(IDataStream** stream, ComPtr<IiDataStream>& kept, ComPtr<IiDataStream> (*create)()) const noexcept
     {
-        CScopedLock lock(m_init.device->GetDeviceLock());
-        return com::ReturnFrom(stream, [&] {
-            if (!kept) {
-                ComPtr<IiDataStream> created = create();
-                created->Initialize(m_init);
-                kept = std::move(created);
-            }
-            return kept;
+        return Locked(*m_init.device, [&] {
+            return com::ReturnFrom(stream, [&] {
+                if (!kept) {
+                    ComPtr<IiDataStream> created = create();
+                    created->Initialize(m_init);
+                    kept = std::move(created);
+                }
+                return kept;
+            });
         });
     }
 

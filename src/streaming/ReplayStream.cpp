@@ -11,7 +11,7 @@ CReplayStream::CReplayStream(const DataStreamInit& init, StreamLogicalType kind)
 
 HRESULT CReplayStream::StartStreaming() noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         TraceStart();
         m_isStartRequested = true;
     });
@@ -19,7 +19,7 @@ HRESULT CReplayStream::StartStreaming() noexcept
 
 HRESULT CReplayStream::StopStreaming() noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         TraceStop();
         if (m_streamer)
             CountStop();
@@ -30,7 +30,7 @@ HRESULT CReplayStream::StopStreaming() noexcept
 
 HRESULT CReplayStream::put_PlaybackTime(DATE time) noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         m_playbackTime = time;
         m_isTimePending = ShowsPictures();
         PassOnPendingValues();
@@ -39,7 +39,7 @@ HRESULT CReplayStream::put_PlaybackTime(DATE time) noexcept
 
 HRESULT CReplayStream::put_PlaybackRate(long rate) noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         m_rate = rate;
         m_isRatePending = true;
         PassOnPendingValues();
@@ -48,7 +48,7 @@ HRESULT CReplayStream::put_PlaybackRate(long rate) noexcept
 
 HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode) noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         if (m_isStartRequested)
             CountStart(mode == pmeExport);
         m_isStartRequested = false;
@@ -60,7 +60,7 @@ HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode) noexcept
 
 HRESULT CReplayStream::MoveTo(ULONGLONG transactionId) noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         m_hostTransactionId = transactionId;
         if (m_streamer)
             m_streamer->MoveTo(Handle(), transactionId, m_playbackTime);
@@ -73,7 +73,7 @@ HRESULT CReplayStream::Next(long maxCount, IOpenStreamItems** items, long* flags
         return E_POINTER;
     *items = nullptr;
     *flags = 0;
-    return Locked([&] {
+    return Locked(Device(), [&] {
         if (!PrepareNext())
             return;
         auto collection = m_collections.Create<IOpenStreamItems>();

@@ -2,6 +2,7 @@
 
 #include "foundation/HostObjects.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiReplayStream.h"
 #include "streaming/ReplayQueue.h"
 
@@ -28,7 +29,7 @@ public:
 
 protected:
     // All that follows needs the device lock.
-    const CCriticalSection& DeviceLock() const { return m_init.device->GetDeviceLock(); }
+    const IiProxyData& Device() const noexcept { return *m_init.device; }
 
     // The first start attaches and the last stop detaches.
     void CountStart(bool isExport);
@@ -50,14 +51,6 @@ protected:
 
     void TraceStart() const noexcept;
     void TraceStop() const noexcept;
-
-    // Runs the body of a COM method.
-    template <class Body>
-    HRESULT Locked(Body&& body) noexcept
-    {
-        CScopedLock lock(DeviceLock());
-        return com::Guard(body);
-    }
 
 private:
     void FinalRelease() noexcept override { Detach(); }

@@ -13,7 +13,7 @@ public:
 
     HRESULT MoveTo(ULONGLONG transactionId) noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             LOG_OPERATE("TransactionId=%llu.Go to time=%s.", transactionId, PlaybackTimeText().c_str());
             return CReplayStream::MoveTo(transactionId);
         });

@@ -10,7 +10,7 @@ public:
 
     HRESULT StartStreaming() noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             TraceStart();
             ForgetPendingValues();
             CountStart(false);
@@ -19,7 +19,7 @@ public:
 
     HRESULT StopStreaming() noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             TraceStop();
             CountStop();
         });

@@ -13,9 +13,10 @@ public:
 
     HRESULT StartStreaming() noexcept override
     {
-        CScopedLock lock(DeviceLock());
-        LOG_OPERATE("Start streaming video: chan=%u count=%d", Channel(), AttachCount() + 1);
-        return CReplayStream::StartStreaming();
+        return Locked(Device(), [&] {
+            LOG_OPERATE("Start streaming video: chan=%u count=%d", Channel(), AttachCount() + 1);
+            return CReplayStream::StartStreaming();
+        });
     }
 
     HRESULT StopStreaming() noexcept override
@@ -38,7 +39,7 @@ public:
 
     HRESULT put_PlaybackRate(long rate) noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             LOG_OPERATE("Playback rate=%ld.go to time=%s.", rate, PlaybackTimeText().c_str());
             return CReplayStream::put_PlaybackRate(rate);
         });
@@ -46,7 +47,7 @@ public:
 
     HRESULT MoveTo(ULONGLONG transactionId) noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             LOG_OPERATE("Move to time:%s.Transaction id=%llu.", PlaybackTimeText().c_str(), transactionId);
             return CReplayStream::MoveTo(transactionId);
         });

@@ -3,6 +3,7 @@
 #include "foundation/HostObjects.h"
 #include "foundation/Log.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiMediaSession.h"
 #include "streaming/IiTrack.h"
 
@@ -42,17 +43,16 @@ HRESULT CoTrack::get_MediaType(long index, MediaTypeEnum* type) noexcept
     if (index < 0)
         return E_INVALIDARG;
 
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    const bool hasAudio = m_init.trackId < m_init.device->GetAudioInputCount();
-    *type = index == 0 ? mteVideo : index == 1 && hasAudio ? mteAudio : mteNone;
-    LOG_OPERATE("Get media index=%ld,type=%d.", index, *type);
-    return S_OK;
+    return Locked(*m_init.device, [&] {
+        const bool hasAudio = m_init.trackId < m_init.device->GetAudioInputCount();
+        *type = index == 0 ? mteVideo : index == 1 && hasAudio ? mteAudio : mteNone;
+        LOG_OPERATE("Get media index=%ld,type=%d.", index, *type);
+    });
 }
 
 HRESULT CoTrack::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return com::Guard([&] {
+    return Locked(*m_init.device, [&] {
         const std::optional<std::wstring> inputName = m_init.device->FindChannelName(m_init.trackId);
         return com::Return(name, inputName.value_or(L"Track " + std::to_wstring(m_init.trackId + 1)));
     });
@@ -60,8 +60,8 @@ HRESULT CoTrack::get_Name(BSTR* name) noexcept
 
 HRESULT CoTrack::GetMediaSession(IPlaybackController* controller, IMediaSession** session) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return CreateMediaSession(m_init, static_cast<long>(m_init.trackId), controller, session);
+    return Locked(*m_init.device,
+                  [&] { return CreateMediaSession(m_init, static_cast<long>(m_init.trackId), controller, session); });
 }
 
 }  // namespace
