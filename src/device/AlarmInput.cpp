@@ -16,10 +16,10 @@ class CoAlarmInput : public com::Extends<CStatusFollower<AlarmInputInit, bool>, 
 public:
     void Initialize(const AlarmInputInit& init) override { StartFollowing(init); }
 
-    HRESULT GetState(VARIANT_BOOL* state) override;
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT get_IsControllable(VARIANT_BOOL* isControllable) override;
-    HRESULT SetState(VARIANT_BOOL state) override;
+    HRESULT GetState(VARIANT_BOOL* state) noexcept override;
+    HRESULT get_Name(BSTR* name) noexcept override;
+    HRESULT get_IsControllable(VARIANT_BOOL* isControllable) noexcept override;
+    HRESULT SetState(VARIANT_BOOL state) noexcept override;
 
 private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoAlarmInput; }
@@ -29,34 +29,30 @@ private:
     static inline const HookMessageEntry kStateChanged{"WM_ALARMINPUT_STATECHANGED", &CoAlarmInput::HookStateChanged};
 };
 
-HRESULT CoAlarmInput::GetState(VARIANT_BOOL* state)
+HRESULT CoAlarmInput::GetState(VARIANT_BOOL* state) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(state, Reported().value_or(false));
+    return Locked(Device(), [&] { return com::Return(state, Reported().value_or(false)); });
 }
 
-HRESULT CoAlarmInput::get_Name(BSTR* name)
+HRESULT CoAlarmInput::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(name, m_init.name);
+    return ReturnLocked(Device(), name, m_init.name);
 }
 
-HRESULT CoAlarmInput::get_IsControllable(VARIANT_BOOL* isControllable)
+HRESULT CoAlarmInput::get_IsControllable(VARIANT_BOOL* isControllable) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(isControllable, m_init.isControllable);
+    return ReturnLocked(Device(), isControllable, m_init.isControllable);
 }
 
-HRESULT CoAlarmInput::SetState(VARIANT_BOOL state)
+HRESULT CoAlarmInput::SetState(VARIANT_BOOL state) noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(DeviceLock());
-    if (!m_init.isControllable)
-        return E_UNEXPECTED;
-
-    return com::Guard([&] {
+    return Locked(Device(), [&] {
+        if (!m_init.isControllable)
+            return E_UNEXPECTED;
         m_init.asyncCommand->PostSlowCommand(Format(
             "cgi-bin/configManager.cgi?action=setConfig&Alarm[%u].SensorType=%s", m_init.index, state ? "NC" : "NO"));
+        return S_OK;
     });
 }
 

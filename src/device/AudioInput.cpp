@@ -3,6 +3,7 @@
 #include "device/LiveSource.h"
 #include "foundation/Log.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 namespace tarsk {
 namespace {
@@ -12,29 +13,29 @@ class CoAudioInput : public com::Object<com::Dual<IAudioInput>, IiAudioInput> {
 public:
     void Initialize(const AudioInputInit& init) override { m_init = init; }
 
-    HRESULT get_Stream(IDataStream** stream) override;
-    HRESULT get_Name(BSTR* name) override;
+    HRESULT get_Stream(IDataStream** stream) noexcept override;
+    HRESULT get_Name(BSTR* name) noexcept override;
 
 private:
     AudioInputInit m_init;
     LiveSource m_live;
 };
 
-HRESULT CoAudioInput::get_Stream(IDataStream** stream)
+HRESULT CoAudioInput::get_Stream(IDataStream** stream) noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return com::ReturnFrom(stream, [&] {
-        if (!m_live.Stream())
-            m_live.Build(CreateDataStreamLiveAudio(), {m_init, nullptr, m_init.index});
-        return m_live.Stream();
+    return Locked(*m_init.device, [&] {
+        return com::ReturnFrom(stream, [&] {
+            if (!m_live.Stream())
+                m_live.Build(CreateDataStreamLiveAudio(), {m_init, nullptr, m_init.index});
+            return m_live.Stream();
+        });
     });
 }
 
-HRESULT CoAudioInput::get_Name(BSTR* name)
+HRESULT CoAudioInput::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return com::Return(name, m_init.name);
+    return ReturnLocked(*m_init.device, name, m_init.name);
 }
 
 }  // namespace

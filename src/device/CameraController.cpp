@@ -8,6 +8,7 @@
 #include "foundation/Models.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 namespace tarsk {
 namespace {
@@ -27,24 +28,42 @@ class CoCameraController
 public:
     void Initialize(const CameraControllerInit& init) override;
 
-    HRESULT Iris(long speed) override { return DriveLens(m_iris, speed, "IrisLarge", "IrisSmall"); }
-    HRESULT Focus(long speed) override { return DriveLens(m_focus, speed, "FocusNear", "FocusFar"); }
-    HRESULT PTZ(long pan, long tilt, long zoom, PTZModeEnum mode) override;
-    HRESULT GotoPreset(long preset) override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcShot); }
-    HRESULT SetPreset(long preset) override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcSet); }
-    HRESULT get_AuxCommands(IQORCollection**) override { return E_NOTIMPL; }
-    HRESULT get_Parameters(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_ModelNames(IQORCollection** names) override { return Get(names, m_modelNames); }
-    HRESULT SetController(BSTR, BSTR) override { return E_NOTIMPL; }
-    HRESULT get_IsControllable(VARIANT_BOOL* value) override { return Get(value, m_init.isControllable); }
-    HRESULT get_MaxAbsolutePanSpeed(long* speed) override { return Get(speed, kAbsoluteSpeedLimit); }
-    HRESULT get_MinAbsolutePanSpeed(long* speed) override { return Get(speed, -kAbsoluteSpeedLimit); }
-    HRESULT get_MaxAbsoluteTiltSpeed(long* speed) override { return Get(speed, kAbsoluteSpeedLimit); }
-    HRESULT get_MinAbsoluteTiltSpeed(long* speed) override { return Get(speed, -kAbsoluteSpeedLimit); }
-    HRESULT SendData(BSTR) override { return E_NOTIMPL; }
-    HRESULT SendData2(SAFEARRAY*) override { return E_NOTIMPL; }
+    HRESULT Iris(long speed) noexcept override { return DriveLens(m_iris, speed, "IrisLarge", "IrisSmall"); }
+    HRESULT Focus(long speed) noexcept override { return DriveLens(m_focus, speed, "FocusNear", "FocusFar"); }
+    HRESULT PTZ(long pan, long tilt, long zoom, PTZModeEnum mode) noexcept override;
+    HRESULT GotoPreset(long preset) noexcept override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcShot); }
+    HRESULT SetPreset(long preset) noexcept override { return preset < 0 ? E_FAIL : SendCommand(preset, cfcSet); }
+    HRESULT get_AuxCommands(IQORCollection**) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Parameters(BSTR*) noexcept override { return E_NOTIMPL; }
+    HRESULT get_ModelNames(IQORCollection** names) noexcept override
+    {
+        return ReturnLocked(*m_init.device, names, m_modelNames);
+    }
+    HRESULT SetController(BSTR, BSTR) noexcept override { return E_NOTIMPL; }
+    HRESULT get_IsControllable(VARIANT_BOOL* value) noexcept override
+    {
+        return ReturnLocked(*m_init.device, value, m_init.isControllable);
+    }
+    HRESULT get_MaxAbsolutePanSpeed(long* speed) noexcept override
+    {
+        return ReturnLocked(*m_init.device, speed, kAbsoluteSpeedLimit);
+    }
+    HRESULT get_MinAbsolutePanSpeed(long* speed) noexcept override
+    {
+        return ReturnLocked(*m_init.device, speed, -kAbsoluteSpeedLimit);
+    }
+    HRESULT get_MaxAbsoluteTiltSpeed(long* speed) noexcept override
+    {
+        return ReturnLocked(*m_init.device, speed, kAbsoluteSpeedLimit);
+    }
+    HRESULT get_MinAbsoluteTiltSpeed(long* speed) noexcept override
+    {
+        return ReturnLocked(*m_init.device, speed, -kAbsoluteSpeedLimit);
+    }
+    HRESULT SendData(BSTR) noexcept override { return E_NOTIMPL; }
+    HRESULT SendData2(SAFEARRAY*) noexcept override { return E_NOTIMPL; }
 
-    HRESULT SendCommand(long command, CommandFunctionCodeEnum function) override;
+    HRESULT SendCommand(long command, CommandFunctionCodeEnum function) noexcept override;
 
 private:
     using Running = std::string_view;  // the code of a movement; empty when it does not run
@@ -52,19 +71,14 @@ private:
     void FinalRelease() noexcept override;
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
 
-    template <class Out, class Value>
-    HRESULT Get(Out* out, const Value& value)
-    {
-        CScopedLock lock(m_init.device->GetDeviceLock());
-        return com::Return(out, value);
-    }
-
     // A camera that cannot be moved at present ignores the call, which still succeeds.
     template <class Body>
-    HRESULT WhenMovable(Body&& body)
+    HRESULT WhenMovable(Body&& body) noexcept
     {
-        CScopedLock lock(m_init.device->GetDeviceLock());
-        return m_init.isControllable && m_isConnected ? com::Guard(body) : S_OK;
+        return Locked(*m_init.device, [&] {
+            if (m_init.isControllable && m_isConnected)
+                body();
+        });
     }
 
     HRESULT DriveLens(Running& running, long speed, const char* positiveCode, const char* negativeCode);
@@ -105,7 +119,7 @@ void CoCameraController::OnConnectionStateChanged(ConnectorState state, Connecto
     m_isConnected = state == ConnectorState::Connected;
 }
 
-HRESULT CoCameraController::PTZ(long pan, long tilt, long zoom, PTZModeEnum mode)
+HRESULT CoCameraController::PTZ(long pan, long tilt, long zoom, PTZModeEnum mode) noexcept
 {
     const PtzScale scale = mode == ptzAbsolute ? PtzScale::Absolute : PtzScale::Normalized;
     const long limit = mode == ptzAbsolute ? kAbsoluteSpeedLimit : kNormalizedSpeedLimit;
@@ -126,7 +140,7 @@ HRESULT CoCameraController::PTZ(long pan, long tilt, long zoom, PTZModeEnum mode
     });
 }
 
-HRESULT CoCameraController::SendCommand(long command, CommandFunctionCodeEnum function)
+HRESULT CoCameraController::SendCommand(long command, CommandFunctionCodeEnum function) noexcept
 {
     return WhenMovable([&] {
         switch (function) {

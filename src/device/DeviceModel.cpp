@@ -25,7 +25,7 @@ template <class Item, class Init>
 void InitializeAndAdd(const ComPtr<IUnknown>& collection, const ComPtr<Item>& item, const Init& init)
 {
     item->Initialize(init);
-    com::Check(collection.As<IHostCollectionFill>()->Add(item.template As<IUnknown>().Get()));
+    TARSK_CHECK(collection.As<IHostCollectionFill>()->Add(item.template As<IUnknown>().Get()));
 }
 
 // Runs on the connection thread, once, while the caller of Connect waits.

@@ -10,10 +10,10 @@ constexpr long kTimingValue = 2000;  // what the host expects of every live stre
 void ConfigureTiming(ILiveDataStream& wrapper)
 {
     ComPtr<IMediaItemTimingReceiver> receiver;
-    com::Check(wrapper.get_TimingReceiver(receiver.Put()));
+    TARSK_CHECK(wrapper.get_TimingReceiver(receiver.Put()));
     ComPtr<IHostTimingSetting> setting;
-    com::Check(receiver.As<IHostTimingControl>()->get_Setting(setting.Put()));
-    com::Check(setting ? setting->put_Value(kTimingValue) : E_POINTER);
+    TARSK_CHECK(receiver.As<IHostTimingControl>()->get_Setting(setting.Put()));
+    TARSK_CHECK(setting ? setting->put_Value(kTimingValue) : E_POINTER);
 }
 
 }  // namespace

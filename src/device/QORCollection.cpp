@@ -2,6 +2,7 @@
 
 #include "foundation/com/Com.h"
 #include "foundation/com/Enumerator.h"
+#include "session/DeviceLock.h"
 
 namespace tarsk {
 namespace {
@@ -15,9 +16,9 @@ public:
     size_t GetCount() const override { return m_items.size(); }
     void Clear() override { m_items.clear(); }
 
-    HRESULT get_Count(long* count) override;
-    HRESULT get_Item(long index, VARIANT* value) override;
-    HRESULT get__NewEnum(IUnknown** enumerator) override;
+    HRESULT get_Count(long* count) noexcept override;
+    HRESULT get_Item(long index, VARIANT* value) noexcept override;
+    HRESULT get__NewEnum(IUnknown** enumerator) noexcept override;
 
 private:
     std::shared_ptr<IiProxyData> m_owner;
@@ -32,24 +33,25 @@ bool CoQORCollection::Add(const VARIANT& value)
     return true;
 }
 
-HRESULT CoQORCollection::get_Count(long* count)
+HRESULT CoQORCollection::get_Count(long* count) noexcept
 {
-    CScopedLock lock(m_owner->GetDeviceLock());
-    return com::Return(count, GetCount());
+    return Locked(*m_owner, [&] { return com::Return(count, GetCount()); });
 }
 
-HRESULT CoQORCollection::get_Item(long index, VARIANT* value)
+HRESULT CoQORCollection::get_Item(long index, VARIANT* value) noexcept
 {
-    CScopedLock lock(m_owner->GetDeviceLock());
-    if (index < 1 || std::cmp_greater(index, GetCount()))
-        return E_INVALIDARG;
-    return com::Return(value, m_items[index - 1]);
+    return Locked(*m_owner, [&] {
+        if (index < 1 || std::cmp_greater(index, GetCount()))
+            return E_INVALIDARG;
+        return com::Return(value, m_items[index - 1]);
+    });
 }
 
-HRESULT CoQORCollection::get__NewEnum(IUnknown** enumerator)
+HRESULT CoQORCollection::get__NewEnum(IUnknown** enumerator) noexcept
 {
-    CScopedLock lock(m_owner->GetDeviceLock());
-    return com::ReturnFrom(enumerator, [&] { return com::Make<com::VariantEnumerator>(m_items); });
+    return Locked(*m_owner, [&] {
+        return com::ReturnFrom(enumerator, [&] { return com::Make<com::VariantEnumerator>(m_items); });
+    });
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ class CoRelay : public com::Extends<CStatusFollower<RelayInit, RelayStatus>, com
 public:
     void Initialize(const RelayInit& init) override { StartFollowing(init); }
 
-    HRESULT GetState(VARIANT_BOOL* state) override;
-    HRESULT SetState(VARIANT_BOOL state) override;
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT get_Enabled(VARIANT_BOOL* isEnabled) override;
+    HRESULT GetState(VARIANT_BOOL* state) noexcept override;
+    HRESULT SetState(VARIANT_BOOL state) noexcept override;
+    HRESULT get_Name(BSTR* name) noexcept override;
+    HRESULT get_Enabled(VARIANT_BOOL* isEnabled) noexcept override;
 
 private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoRelay; }
@@ -33,41 +33,40 @@ private:
     static inline const HookMessageEntry kStateChanged{"WM_RELAY_STATECHANGED", &CoRelay::HookStateChanged};
 };
 
-HRESULT CoRelay::GetState(VARIANT_BOOL* state)
+HRESULT CoRelay::GetState(VARIANT_BOOL* state) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(state, Reported().value_or(RelayStatus{}).isActive);
+    return Locked(Device(), [&] { return com::Return(state, Reported().value_or(RelayStatus{}).isActive); });
 }
 
-HRESULT CoRelay::SetState(VARIANT_BOOL state)
+HRESULT CoRelay::SetState(VARIANT_BOOL state) noexcept
 {
     LOG_OPERATE("State=%d.", state);
-    CScopedLock lock(DeviceLock());
-    // No report ever tells of a relay beyond the sixth.
-    const std::optional<RelayStatus> reported = Reported();
-    if (!(reported ? reported->isControllable : m_init.device->GetUserRights().canSwitchRelays))
-        return E_UNEXPECTED;
+    return Locked(Device(), [&] {
+        // No report ever tells of a relay beyond the sixth.
+        const std::optional<RelayStatus> reported = Reported();
+        if (!(reported ? reported->isControllable : m_init.device->GetUserRights().canSwitchRelays))
+            return E_UNEXPECTED;
 
-    return com::Guard([&] {
         const std::string command = Format("cgi-bin/configManager.cgi?action=setConfig&AlarmOut[%u].Mode=%d",
                                            m_init.index, state ? kModeOn : kModeOff);
         m_init.asyncCommand->PostCommand(command);
         LOG_OPERATE("Set dvr relay, cmd:%s.", command.c_str());
+        return S_OK;
     });
 }
 
-HRESULT CoRelay::get_Name(BSTR* name)
+HRESULT CoRelay::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(name, m_init.name);
+    return ReturnLocked(Device(), name, m_init.name);
 }
 
-HRESULT CoRelay::get_Enabled(VARIANT_BOOL* isEnabled)
+HRESULT CoRelay::get_Enabled(VARIANT_BOOL* isEnabled) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    const bool isControllable = Reported().value_or(RelayStatus{}).isControllable;
-    LOG_OPERATE("Enable=%d.", com::ToVariantBool(isControllable));
-    return com::Return(isEnabled, isControllable);
+    return Locked(Device(), [&] {
+        const bool isControllable = Reported().value_or(RelayStatus{}).isControllable;
+        LOG_OPERATE("Enable=%d.", com::ToVariantBool(isControllable));
+        return com::Return(isEnabled, isControllable);
+    });
 }
 
 void CoRelay::OnSystemStatusChanged(const SystemStatus& status)

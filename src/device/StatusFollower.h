@@ -6,6 +6,7 @@
 #include "foundation/ThreadHook.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 namespace tarsk {
 
@@ -26,7 +27,7 @@ protected:
             m_init.status->RemoveSink(this);
     }
 
-    const CCriticalSection& DeviceLock() const { return m_init.device->GetDeviceLock(); }
+    const IiProxyData& Device() const noexcept { return *m_init.device; }
 
     // For trace lines.
     const char* Host() const { return m_init.device->Host(); }

@@ -31,28 +31,40 @@ class CoVideoInput
 public:
     void Initialize(const VideoInputInit& init) override { StartFollowing(init); }
 
-    HRESULT get_Stream(IDataStream** stream) override;
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT get_Brightness(long* brightness) override;
-    HRESULT put_Brightness(long) override { return E_NOTIMPL; }
-    HRESULT get_Contrast(long* contrast) override;
-    HRESULT put_Contrast(long) override { return E_NOTIMPL; }
-    HRESULT get_CameraController(ICameraController** controller) override;
-    HRESULT GetSignalState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::hasSignal); }
-    HRESULT GetMotionState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::hasMotion); }
-    HRESULT GetAlarmState(VARIANT_BOOL* state) override { return ReturnFlag(state, &ChannelStatus::isInAlarm); }
-    HRESULT CreateStream(IDataStream** stream) override;
+    HRESULT get_Stream(IDataStream** stream) noexcept override;
+    HRESULT get_Name(BSTR* name) noexcept override;
+    HRESULT get_Brightness(long* brightness) noexcept override;
+    HRESULT put_Brightness(long) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Contrast(long* contrast) noexcept override;
+    HRESULT put_Contrast(long) noexcept override { return E_NOTIMPL; }
+    HRESULT get_CameraController(ICameraController** controller) noexcept override;
+    HRESULT GetSignalState(VARIANT_BOOL* state) noexcept override
+    {
+        return ReturnFlag(state, &ChannelStatus::hasSignal);
+    }
+    HRESULT GetMotionState(VARIANT_BOOL* state) noexcept override
+    {
+        return ReturnFlag(state, &ChannelStatus::hasMotion);
+    }
+    HRESULT GetAlarmState(VARIANT_BOOL* state) noexcept override
+    {
+        return ReturnFlag(state, &ChannelStatus::isInAlarm);
+    }
+    HRESULT CreateStream(IDataStream** stream) noexcept override;
 
-    HRESULT GetRecordingState(RecordingStateEnum* state) override { return state ? E_NOTIMPL : E_POINTER; }
-    HRESULT GetVideoInputState(VideoInputStateEnum* state) override;
-    HRESULT GetMotionDetectorsState(long* id, long* value) override { return id && value ? E_NOTIMPL : E_POINTER; }
+    HRESULT GetRecordingState(RecordingStateEnum* state) noexcept override { return state ? E_NOTIMPL : E_POINTER; }
+    HRESULT GetVideoInputState(VideoInputStateEnum* state) noexcept override;
+    HRESULT GetMotionDetectorsState(long* id, long* value) noexcept override
+    {
+        return id && value ? E_NOTIMPL : E_POINTER;
+    }
 
 private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoVideoInput; }
     void OnSystemStatusChanged(const SystemStatus& status) override;
 
     ChannelStatus Status() const { return Reported().value_or(kUnknownStatus); }
-    HRESULT ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag);
+    HRESULT ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag) noexcept;
     ComPtr<IiCameraController> Controller();
     ComPtr<IDataStream> BuildStream();
 
@@ -67,60 +79,58 @@ private:
     LiveSource m_live;
 };
 
-HRESULT CoVideoInput::get_Stream(IDataStream** stream)
+HRESULT CoVideoInput::get_Stream(IDataStream** stream) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::ReturnFrom(stream, [&] { return m_live.Stream() ? m_live.Stream() : BuildStream(); });
-}
-
-HRESULT CoVideoInput::CreateStream(IDataStream** stream)
-{
-    CScopedLock lock(DeviceLock());
-    return com::ReturnFrom(stream, [&] {
-        if (m_live.Stream())
-            throw com::Error(E_FAIL);
-        return BuildStream();
+    return Locked(Device(), [&] {
+        return com::ReturnFrom(stream, [&] { return m_live.Stream() ? m_live.Stream() : BuildStream(); });
     });
 }
 
-HRESULT CoVideoInput::get_Name(BSTR* name)
+HRESULT CoVideoInput::CreateStream(IDataStream** stream) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(name, m_init.name);
+    return Locked(Device(), [&] {
+        return com::ReturnFrom(stream, [&] {
+            if (m_live.Stream())
+                TARSK_THROW(E_FAIL);
+            return BuildStream();
+        });
+    });
 }
 
-HRESULT CoVideoInput::get_Brightness(long* brightness)
+HRESULT CoVideoInput::get_Name(BSTR* name) noexcept
 {
-    CScopedLock lock(DeviceLock());
+    return ReturnLocked(Device(), name, m_init.name);
+}
+
+HRESULT CoVideoInput::get_Brightness(long* brightness) noexcept
+{
     LOG_OPERATE("Get brightness=%d.", m_init.brightness);
-    return com::Return(brightness, m_init.brightness);
+    return ReturnLocked(Device(), brightness, m_init.brightness);
 }
 
-HRESULT CoVideoInput::get_Contrast(long* contrast)
+HRESULT CoVideoInput::get_Contrast(long* contrast) noexcept
 {
-    CScopedLock lock(DeviceLock());
     LOG_OPERATE("Get contrast=%d.", m_init.contrast);
-    return com::Return(contrast, m_init.contrast);
+    return ReturnLocked(Device(), contrast, m_init.contrast);
 }
 
-HRESULT CoVideoInput::get_CameraController(ICameraController** controller)
+HRESULT CoVideoInput::get_CameraController(ICameraController** controller) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::ReturnFrom(controller, [&] { return Controller(); });
+    return Locked(Device(), [&] { return com::ReturnFrom(controller, [&] { return Controller(); }); });
 }
 
-HRESULT CoVideoInput::GetVideoInputState(VideoInputStateEnum* state)
+HRESULT CoVideoInput::GetVideoInputState(VideoInputStateEnum* state) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    const VideoInputStateEnum current = ToInputState(Status());
-    LOG_OPERATE("Get video input state=%d.", current);
-    return com::Return(state, current);
+    return Locked(Device(), [&] {
+        const VideoInputStateEnum current = ToInputState(Status());
+        LOG_OPERATE("Get video input state=%d.", current);
+        return com::Return(state, current);
+    });
 }
 
-HRESULT CoVideoInput::ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag)
+HRESULT CoVideoInput::ReturnFlag(VARIANT_BOOL* state, bool ChannelStatus::*flag) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::Return(state, Status().*flag);
+    return Locked(Device(), [&] { return com::Return(state, Status().*flag); });
 }
 
 ComPtr<IiCameraController> CoVideoInput::Controller()
@@ -138,7 +148,7 @@ ComPtr<IDataStream> CoVideoInput::BuildStream()
     const DataStreamInit init{m_init, Controller(), m_init.index};
     m_live.Build(CreateDataStreamLiveVideo(), init);
     if (!m_live.Stream())
-        throw com::Error(E_POINTER);
+        TARSK_THROW(E_POINTER);
     return m_live.Stream();
 }
 

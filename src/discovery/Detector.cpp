@@ -42,12 +42,12 @@ class CoDetector : public com::Object<IOpenDeviceDetect, com::Events<_IOpenDevic
 public:
     explicit CoDetector(const DetectorOptions& options) : m_options(options) {}
 
-    HRESULT Detect() override;
-    HRESULT CancelDetect() override;
-    HRESULT SetDeviceDiscoveryMode(DiscoveryModeEnum mode) override;
+    HRESULT Detect() noexcept override;
+    HRESULT CancelDetect() noexcept override;
+    HRESULT SetDeviceDiscoveryMode(DiscoveryModeEnum mode) noexcept override;
 
     // Recorders that share an address are always told apart, by MAC address and port.
-    HRESULT SetEnableDuplicateIPAddr(VARIANT_BOOL /*isEnabled*/) override { return S_OK; }
+    HRESULT SetEnableDuplicateIPAddr(VARIANT_BOOL /*isEnabled*/) noexcept override { return S_OK; }
 
     void Fire_DeviceDetected2(IDeviceInfo* device) { Fire(&_IOpenDeviceDetectEvents::DeviceDetected2, device); }
     void Fire_DeviceRemoved(BSTR address) { Fire(&_IOpenDeviceDetectEvents::DeviceRemoved, address, ateIpAddress); }
@@ -96,7 +96,7 @@ void CoDetector::FinalRelease() noexcept
     CancelDetect();
 }
 
-HRESULT CoDetector::Detect()
+HRESULT CoDetector::Detect() noexcept
 {
     LOG_ENTRY();
     CScopedLock lock(m_lock);
@@ -112,7 +112,7 @@ HRESULT CoDetector::Detect()
     });
 }
 
-HRESULT CoDetector::CancelDetect()
+HRESULT CoDetector::CancelDetect() noexcept
 {
     CScopedLock lock(m_lock);
     if (m_state != State::Detecting)
@@ -124,7 +124,7 @@ HRESULT CoDetector::CancelDetect()
     return S_OK;
 }
 
-HRESULT CoDetector::SetDeviceDiscoveryMode(DiscoveryModeEnum mode)
+HRESULT CoDetector::SetDeviceDiscoveryMode(DiscoveryModeEnum mode) noexcept
 {
     LOG_OPERATE("Discover mode :%d.", mode);
     CScopedLock lock(m_lock);

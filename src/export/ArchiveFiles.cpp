@@ -90,9 +90,9 @@ bool ArchiveFiles::CloseFiles(bool withOpenGroups)
 void ArchiveFiles::DeleteFileset(const ArchiveSettings& settings)
 {
     const auto lister = CreateHostObject<IMediaFileSetLister>(CLSID_MediaFileSetLister);
-    com::Check(lister->put_Filename(FileNameOf(settings).Get()));
+    TARSK_CHECK(lister->put_Filename(FileNameOf(settings).Get()));
     com::SafeArray files;
-    com::Check(lister->GetFiles(files.Put()));
+    TARSK_CHECK(lister->GetFiles(files.Put()));
 
     for (const BSTR file : files.Elements<BSTR>()) {
         if (!DeleteFileW(com::View(file).data()))

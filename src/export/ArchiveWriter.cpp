@@ -6,6 +6,7 @@
 #include "foundation/ThreadHook.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 #include "TarskProxy.h"
 
@@ -22,30 +23,29 @@ class CoArchiveWriter : public com::Object<com::Dual<IArchiveWriter>,
 public:
     explicit CoArchiveWriter(const ArchiveWriterInit& init);
 
-    HRESULT AddTrack(long trackId) override;
-    HRESULT ClearTracks() override;
-    HRESULT put_StartTime(DATE time) override;
-    HRESULT get_StartTime(DATE* time) override;
-    HRESULT put_EndTime(DATE time) override;
-    HRESULT get_EndTime(DATE* time) override;
-    HRESULT StartSizeEstimation() override;
-    HRESULT StartRecording() override;
-    HRESULT Cancel() override;
-    HRESULT put_Filename(BSTR name) override;
-    HRESULT get_Filename(BSTR* name) override;
-    HRESULT get_Status(ArchiveWriterStatusEnum* status) override;
-    HRESULT put_MaxFileSize(long size) override;
-    HRESULT get_MaxFileSize(long* size) override;
-    HRESULT put_Mode(ArchiveWriterModeEnum mode) override;
-    HRESULT get_Mode(ArchiveWriterModeEnum* mode) override;
+    HRESULT AddTrack(long trackId) noexcept override;
+    HRESULT ClearTracks() noexcept override;
+    HRESULT put_StartTime(DATE time) noexcept override;
+    HRESULT get_StartTime(DATE* time) noexcept override;
+    HRESULT put_EndTime(DATE time) noexcept override;
+    HRESULT get_EndTime(DATE* time) noexcept override;
+    HRESULT StartSizeEstimation() noexcept override;
+    HRESULT StartRecording() noexcept override;
+    HRESULT Cancel() noexcept override;
+    HRESULT put_Filename(BSTR name) noexcept override;
+    HRESULT get_Filename(BSTR* name) noexcept override;
+    HRESULT get_Status(ArchiveWriterStatusEnum* status) noexcept override;
+    HRESULT put_MaxFileSize(long size) noexcept override;
+    HRESULT get_MaxFileSize(long* size) noexcept override;
+    HRESULT put_Mode(ArchiveWriterModeEnum mode) noexcept override;
+    HRESULT get_Mode(ArchiveWriterModeEnum* mode) noexcept override;
 
 private:
     // The body of a setter.
     template <class Change>
-    HRESULT ChangeSettings(Change change)
+    HRESULT ChangeSettings(Change change) noexcept
     {
-        CScopedLock lock(m_device->GetDeviceLock());
-        return com::Guard([&] {
+        return Locked(*m_device, [&] {
             ArchiveSettings settings = m_worker->GetSettings();
             change(settings);
             m_worker->SetSettings(std::move(settings));
@@ -54,10 +54,9 @@ private:
 
     // The body of a getter. This interface answers a null pointer with E_INVALIDARG.
     template <class Value>
-    HRESULT ReturnSetting(Value* out, Value ArchiveSettings::*setting)
+    HRESULT ReturnSetting(Value* out, Value ArchiveSettings::*setting) noexcept
     {
-        CScopedLock lock(m_device->GetDeviceLock());
-        return out ? com::Guard([&] { *out = m_worker->GetSettings().*setting; }) : E_INVALIDARG;
+        return out ? Locked(*m_device, [&] { *out = m_worker->GetSettings().*setting; }) : E_INVALIDARG;
     }
 
     void FinalRelease() noexcept override { m_worker->RemoveSink(this); }
@@ -92,26 +91,26 @@ CoArchiveWriter::CoArchiveWriter(const ArchiveWriterInit& init)
     m_worker->AddSink(this);
 }
 
-HRESULT CoArchiveWriter::AddTrack(long trackId)
+HRESULT CoArchiveWriter::AddTrack(long trackId) noexcept
 {
     LOG_OPERATE("Track id=%ld.", trackId);
     constexpr long kLastBit = 31;
     return ChangeSettings([&](ArchiveSettings& settings) { settings.trackMask |= Bit(trackId & kLastBit); });
 }
 
-HRESULT CoArchiveWriter::ClearTracks()
+HRESULT CoArchiveWriter::ClearTracks() noexcept
 {
     LOG_ENTRY();
     return ChangeSettings([](ArchiveSettings& settings) { settings.trackMask = 0; });
 }
 
-HRESULT CoArchiveWriter::put_StartTime(DATE time)
+HRESULT CoArchiveWriter::put_StartTime(DATE time) noexcept
 {
     com::Guard([&] { LOG_OPERATE("Put start time=%s.", FormatDateTime(time, true).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) { settings.start = time; });
 }
 
-HRESULT CoArchiveWriter::get_StartTime(DATE* time)
+HRESULT CoArchiveWriter::get_StartTime(DATE* time) noexcept
 {
     const HRESULT result = ReturnSetting(time, &ArchiveSettings::start);
     if (SUCCEEDED(result))
@@ -119,13 +118,13 @@ HRESULT CoArchiveWriter::get_StartTime(DATE* time)
     return result;
 }
 
-HRESULT CoArchiveWriter::put_EndTime(DATE time)
+HRESULT CoArchiveWriter::put_EndTime(DATE time) noexcept
 {
     com::Guard([&] { LOG_OPERATE("Put end time=%s", FormatDateTime(time, true).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) { settings.end = time; });
 }
 
-HRESULT CoArchiveWriter::get_EndTime(DATE* time)
+HRESULT CoArchiveWriter::get_EndTime(DATE* time) noexcept
 {
     const HRESULT result = ReturnSetting(time, &ArchiveSettings::end);
     if (SUCCEEDED(result))
@@ -133,29 +132,25 @@ HRESULT CoArchiveWriter::get_EndTime(DATE* time)
     return result;
 }
 
-HRESULT CoArchiveWriter::StartSizeEstimation()
+HRESULT CoArchiveWriter::StartSizeEstimation() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Guard([&] { return m_worker->StartSizeEstimation(); });
+    return Locked(*m_device, [&] { return m_worker->StartSizeEstimation(); });
 }
 
-HRESULT CoArchiveWriter::StartRecording()
+HRESULT CoArchiveWriter::StartRecording() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Guard([&] { return m_worker->StartRecording(); });
+    return Locked(*m_device, [&] { return m_worker->StartRecording(); });
 }
 
-HRESULT CoArchiveWriter::Cancel()
+HRESULT CoArchiveWriter::Cancel() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_device->GetDeviceLock());
-    m_worker->Cancel();
-    return S_OK;
+    return Locked(*m_device, [&] { m_worker->Cancel(); });
 }
 
-HRESULT CoArchiveWriter::put_Filename(BSTR name)
+HRESULT CoArchiveWriter::put_Filename(BSTR name) noexcept
 {
     com::Guard([&] { LOG_OPERATE("File name=%s.", WideToUtf8(com::View(name)).c_str()); });
     return ChangeSettings([&](ArchiveSettings& settings) {
@@ -163,36 +158,35 @@ HRESULT CoArchiveWriter::put_Filename(BSTR name)
     });
 }
 
-HRESULT CoArchiveWriter::get_Filename(BSTR* name)
+HRESULT CoArchiveWriter::get_Filename(BSTR* name) noexcept
 {
     if (!name)
         return E_INVALIDARG;
     *name = nullptr;
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Guard([&] {
+    return Locked(*m_device, [&] {
         const std::optional<std::wstring> kept = m_worker->GetSettings().fileName;
         LOG_OPERATE("Get file name=%s.", WideToUtf8(kept.value_or(L"")).c_str());
         return kept ? com::Return(name, *kept) : S_OK;
     });
 }
 
-HRESULT CoArchiveWriter::get_Status(ArchiveWriterStatusEnum* status)
+HRESULT CoArchiveWriter::get_Status(ArchiveWriterStatusEnum* status) noexcept
 {
     if (!status)
         return E_INVALIDARG;
-    CScopedLock lock(m_device->GetDeviceLock());
-    *status = m_worker->GetStatus();
-    LOG_OPERATE("Get status=%d.", *status);
-    return S_OK;
+    return Locked(*m_device, [&] {
+        *status = m_worker->GetStatus();
+        LOG_OPERATE("Get status=%d.", *status);
+    });
 }
 
-HRESULT CoArchiveWriter::put_MaxFileSize(long size)
+HRESULT CoArchiveWriter::put_MaxFileSize(long size) noexcept
 {
     LOG_OPERATE("Max file size=%ld.", size);
     return ChangeSettings([&](ArchiveSettings& settings) { settings.maxFileSize = size; });
 }
 
-HRESULT CoArchiveWriter::get_MaxFileSize(long* size)
+HRESULT CoArchiveWriter::get_MaxFileSize(long* size) noexcept
 {
     const HRESULT result = ReturnSetting(size, &ArchiveSettings::maxFileSize);
     if (SUCCEEDED(result))
@@ -200,13 +194,13 @@ HRESULT CoArchiveWriter::get_MaxFileSize(long* size)
     return result;
 }
 
-HRESULT CoArchiveWriter::put_Mode(ArchiveWriterModeEnum mode)
+HRESULT CoArchiveWriter::put_Mode(ArchiveWriterModeEnum mode) noexcept
 {
     LOG_OPERATE("Put mode=%d.", mode);
     return ChangeSettings([&](ArchiveSettings& settings) { settings.mode = mode; });
 }
 
-HRESULT CoArchiveWriter::get_Mode(ArchiveWriterModeEnum* mode)
+HRESULT CoArchiveWriter::get_Mode(ArchiveWriterModeEnum* mode) noexcept
 {
     const HRESULT result = ReturnSetting(mode, &ArchiveSettings::mode);
     if (SUCCEEDED(result))

@@ -21,17 +21,17 @@ CRecordingStream::CRecordingStream(uint8_t channel, ComPtr<ILmraMediaFileWriter>
 void CRecordingStream::CreateTrack()
 {
     const auto descriptor = CreateHostObject<IMediaFileTrackDescriptor>(CLSID_MediaFileTrackDescriptor);
-    com::Check(descriptor->put_TrackID(m_channel));
+    TARSK_CHECK(descriptor->put_TrackID(m_channel));
 
     const std::optional<std::wstring> name = m_device->FindChannelName(m_channel);
     if (!name)
-        throw com::Error(E_POINTER);
-    com::Check(descriptor->put_Name(com::Bstr(*name).Get()));
-    com::Check(descriptor->put_SourceID(m_channel));
-    com::Check(descriptor->put_HasVideo(VARIANT_TRUE));
-    com::Check(descriptor->put_HasAudio(VARIANT_TRUE));
-    com::Check(descriptor->put_SourceAddress(com::Bstr(Utf8ToWide(m_device->Host())).Get()));
-    com::Check(m_writer->AddTrackToFile(descriptor.Get()));
+        TARSK_THROW(E_POINTER);
+    TARSK_CHECK(descriptor->put_Name(com::Bstr(*name).Get()));
+    TARSK_CHECK(descriptor->put_SourceID(m_channel));
+    TARSK_CHECK(descriptor->put_HasVideo(VARIANT_TRUE));
+    TARSK_CHECK(descriptor->put_HasAudio(VARIANT_TRUE));
+    TARSK_CHECK(descriptor->put_SourceAddress(com::Bstr(Utf8ToWide(m_device->Host())).Get()));
+    TARSK_CHECK(m_writer->AddTrackToFile(descriptor.Get()));
 }
 
 void CRecordingStream::WriteVideoItem(const FrameInfo& info, std::span<uint8_t> frame, DATE time)
@@ -60,7 +60,7 @@ void CRecordingStream::WriteAudioItem(uint8_t coding, std::span<const uint8_t> c
 void CRecordingStream::FlushAll()
 {
     if (m_group.IsOpen())
-        com::Check(MakeMediaFileSample());
+        TARSK_CHECK(MakeMediaFileSample());
     m_group.Clear();
 }
 

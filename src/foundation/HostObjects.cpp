@@ -5,11 +5,11 @@ namespace tarsk {
 ComPtr<IUnknown> HostFactory::CreateRunning()
 {
     if (!m_factory)
-        com::Check(CoGetClassObject(m_id, CLSCTX_ALL, nullptr, __uuidof(IClassFactory), m_factory.PutVoid()));
+        TARSK_CHECK(CoGetClassObject(m_id, CLSCTX_ALL, nullptr, __uuidof(IClassFactory), m_factory.PutVoid()));
 
     ComPtr<IUnknown> object;
-    com::Check(m_factory->CreateInstance(nullptr, __uuidof(IUnknown), object.PutVoid()));
-    com::Check(OleRun(object.Get()));
+    TARSK_CHECK(m_factory->CreateInstance(nullptr, __uuidof(IUnknown), object.PutVoid()));
+    TARSK_CHECK(OleRun(object.Get()));
     return object;
 }
 
@@ -22,14 +22,14 @@ ComPtr<ITime64> CreateHostTime(DATE utc)
 ComPtr<ITime64> CreateHostTime(HostFactory& times, DATE utc)
 {
     auto time = times.Create<ITime64>();
-    com::Check(time->put_UTC(utc));
+    TARSK_CHECK(time->put_UTC(utc));
     return time;
 }
 
 DATE UtcOf(ITime64& time)
 {
     DATE utc = 0;
-    com::Check(time.get_UTC(&utc));
+    TARSK_CHECK(time.get_UTC(&utc));
     return utc;
 }
 

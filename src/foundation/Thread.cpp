@@ -52,7 +52,7 @@ void StartThread(std::function<void()> body)
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(GetThisModule()),
                             start->library.Put()) ||
         !UniqueKernelHandle(CreateThread(nullptr, 0, ThreadMain, start.get(), 0, nullptr)))
-        throw com::Error(HRESULT_FROM_WIN32(GetLastError()));
+        TARSK_THROW(HRESULT_FROM_WIN32(GetLastError()));
     std::ignore = start.release();  // the thread owns it now
 }
 

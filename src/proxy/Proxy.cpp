@@ -88,29 +88,30 @@ void CoProxy::SetEnablePing(bool isEnabled)
     m_isPingEnabled = isEnabled;
 }
 
-HRESULT CoProxy::Connect(BSTR url, long timeout, ConnectResultEnum* result, IDeviceProxy** proxy)
+HRESULT CoProxy::Connect(BSTR url, long timeout, ConnectResultEnum* result, IDeviceProxy** proxy) noexcept
 {
     return com::Guard([&] {
         const std::string urlText = WideToUtf8(com::View(url));
         LOG_OPERATE("url:%s, timeout:%ld.", RemoveUrlPassword(urlText).c_str(), timeout);
 
-        CScopedLock lock(m_device->GetDeviceLock());
-        if (!result || !proxy)
-            return E_POINTER;
-        *proxy = nullptr;
-        if (m_connection != Connection::NeverRequested)
-            return E_UNEXPECTED;
+        return Locked(*m_device, [&] {
+            if (!result || !proxy)
+                return E_POINTER;
+            *proxy = nullptr;
+            if (m_connection != Connection::NeverRequested)
+                return E_UNEXPECTED;
 
-        m_connection = Connection::Requested;
-        SetErrorInfo(0, nullptr);
-        const HRESULT outcome = com::Guard([&] { *result = OpenSession(urlText); });
-        if (SUCCEEDED(outcome) && m_connector->GetConnectionState() != ConnectorState::PermanentlyDisconnected)
-            return com::Return(proxy, ComPtr<IDeviceProxy>(this));
-        const ConnectorResult why = m_connector ? m_connector->GetConnectResult() : ConnectorResult::OtherProtocol;
-        Disconnect();
-        if (SUCCEEDED(outcome))
-            RaiseConnectFailure(why);
-        return outcome;
+            m_connection = Connection::Requested;
+            SetErrorInfo(0, nullptr);
+            const HRESULT outcome = com::Guard([&] { *result = OpenSession(urlText); });
+            if (SUCCEEDED(outcome) && m_connector->GetConnectionState() != ConnectorState::PermanentlyDisconnected)
+                return com::Return(proxy, ComPtr<IDeviceProxy>(this));
+            const ConnectorResult why = m_connector ? m_connector->GetConnectResult() : ConnectorResult::OtherProtocol;
+            Disconnect();
+            if (SUCCEEDED(outcome))
+                RaiseConnectFailure(why);
+            return outcome;
+        });
     });
 }
 
@@ -131,15 +132,15 @@ ConnectResultEnum CoProxy::OpenSession(std::string url)
     return m_lastResult;
 }
 
-HRESULT CoProxy::Disconnect()
+HRESULT CoProxy::Disconnect() noexcept
 {
     LOG_OPERATE("Client disconnect the device.");
-    CScopedLock lock(m_device->GetDeviceLock());
-    if (m_connection == Connection::Requested) {
-        CloseSession();
-        OnConnectionStateChanged(ConnectorState::PermanentlyDisconnected, ConnectorResult::Ok);
-    }
-    return S_OK;
+    return Locked(*m_device, [&] {
+        if (m_connection == Connection::Requested) {
+            CloseSession();
+            OnConnectionStateChanged(ConnectorState::PermanentlyDisconnected, ConnectorResult::Ok);
+        }
+    });
 }
 
 void CoProxy::CloseSession() noexcept
@@ -177,38 +178,37 @@ std::shared_ptr<IiConnector> CoProxy::ExchangeConnector(std::shared_ptr<IiConnec
     return std::exchange(m_connector, std::move(connector));
 }
 
-HRESULT CoProxy::GetInterface(BSTR uuid, IUnknown** object)
+HRESULT CoProxy::GetInterface(BSTR uuid, IUnknown** object) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
+    return Locked(*m_device, [&] {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
 
-    IID iid{};
-    const bool isFound =
-        SUCCEEDED(CLSIDFromString(uuid, &iid)) && SUCCEEDED(QueryInterface(iid, reinterpret_cast<void**>(object)));
-    return isFound ? S_OK : E_FAIL;
+        IID iid{};
+        const bool isFound =
+            SUCCEEDED(CLSIDFromString(uuid, &iid)) && SUCCEEDED(QueryInterface(iid, reinterpret_cast<void**>(object)));
+        return isFound ? S_OK : E_FAIL;
+    });
 }
 
-HRESULT CoProxy::get_Info(IDeviceInfo** info)
+HRESULT CoProxy::get_Info(IDeviceInfo** info) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Return(info, m_device->GetDeviceInfo());
+    return Locked(*m_device, [&] { return com::Return(info, m_device->GetDeviceInfo()); });
 }
 
-HRESULT CoProxy::get_ConnectionState(ConnectResultEnum* state)
+HRESULT CoProxy::get_ConnectionState(ConnectResultEnum* state) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Return(state, Settled(LastResult()));
+    return Locked(*m_device, [&] { return com::Return(state, Settled(LastResult())); });
 }
 
-HRESULT CoProxy::put_DefaultTimeout(long timeout)
+HRESULT CoProxy::put_DefaultTimeout(long timeout) noexcept
 {
     LOG_OPERATE("Timeout=%ld.", timeout);
     return timeout < 0 ? E_INVALIDARG : E_NOTIMPL;
 }
 
-HRESULT CoProxy::get_MediaDatabase(IMediaDatabase** database)
+HRESULT CoProxy::get_MediaDatabase(IMediaDatabase** database) noexcept
 {
     return ReturnWhileConnected(database, [this] { return EnsureMediaDatabase(); });
 }
@@ -220,37 +220,37 @@ const ComPtr<IiMediaDatabase>& CoProxy::EnsureMediaDatabase()
     return m_mediaDatabase;
 }
 
-HRESULT CoProxy::get_VideoInputs(IVideoInputs** inputs)
+HRESULT CoProxy::get_VideoInputs(IVideoInputs** inputs) noexcept
 {
     return ReturnWhileConnected(inputs, [this] { return m_device->GetVideoInputs(); });
 }
 
-HRESULT CoProxy::get_AudioInputs(IAudioInputs** inputs)
+HRESULT CoProxy::get_AudioInputs(IAudioInputs** inputs) noexcept
 {
     return ReturnWhileConnected(inputs, [this] { return m_device->GetAudioInputs(); });
 }
 
-HRESULT CoProxy::get_Relays(IRelays** relays)
+HRESULT CoProxy::get_Relays(IRelays** relays) noexcept
 {
     return ReturnWhileConnected(relays, [this] { return m_device->GetRelays(); });
 }
 
-HRESULT CoProxy::get_AlarmInputs(IAlarmInputs** inputs)
+HRESULT CoProxy::get_AlarmInputs(IAlarmInputs** inputs) noexcept
 {
     return ReturnWhileConnected(inputs, [this] { return m_device->GetAlarmInputs(); });
 }
 
-HRESULT CoProxy::get_AudioOutputs(IAudioOutputs** outputs)
+HRESULT CoProxy::get_AudioOutputs(IAudioOutputs** outputs) noexcept
 {
     return ReturnWhileConnected(outputs, [this] { return m_device->GetAudioOutputs(); });
 }
 
-HRESULT CoProxy::get_VideoOutputs(IVideoOutputs** outputs)
+HRESULT CoProxy::get_VideoOutputs(IVideoOutputs** outputs) noexcept
 {
     return ReturnWhileConnected(outputs, [this] { return m_device->GetVideoOutputs(); });
 }
 
-HRESULT CoProxy::get_AlarmState(AlarmStateEnum* state)
+HRESULT CoProxy::get_AlarmState(AlarmStateEnum* state) noexcept
 {
     return ReturnWhileConnected(state, [this] {
         CScopedLock lock(m_reportLock);

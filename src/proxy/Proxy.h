@@ -7,6 +7,7 @@
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Com.h"
 #include "search/IiMediaDatabase.h"
+#include "session/DeviceLock.h"
 #include "session/IiAsyncCommand.h"
 #include "session/IiStatus.h"
 
@@ -26,55 +27,56 @@ public:
     void SetEnablePing(bool isEnabled);
 
     // IOpenDeviceConnect
-    HRESULT Connect(BSTR url, long timeout, ConnectResultEnum* result, IDeviceProxy** proxy) override;
+    HRESULT Connect(BSTR url, long timeout, ConnectResultEnum* result, IDeviceProxy** proxy) noexcept override;
 
     // IDeviceProxy
-    HRESULT GetInterface(BSTR uuid, IUnknown** object) override;
-    HRESULT Disconnect() override;
-    HRESULT get_Info(IDeviceInfo** info) override;
-    HRESULT get_ConnectionState(ConnectResultEnum* state) override;
-    HRESULT put_DefaultTimeout(long timeout) override;
-    HRESULT get_MediaDatabase(IMediaDatabase** database) override;
-    HRESULT get_VideoInputs(IVideoInputs** inputs) override;
-    HRESULT get_AudioInputs(IAudioInputs** inputs) override;
-    HRESULT get_Relays(IRelays** relays) override;
-    HRESULT get_AlarmInputs(IAlarmInputs** inputs) override;
-    HRESULT get_AudioOutputs(IAudioOutputs** outputs) override;
-    HRESULT get_VideoOutputs(IVideoOutputs** outputs) override;
-    HRESULT get_CommandProcessor(IDispatch** /*processor*/) override { return E_NOTIMPL; }
-    HRESULT get_AlarmState(AlarmStateEnum* state) override;
-    HRESULT AcknowledgeAlarm() override { return E_NOTIMPL; }
+    HRESULT GetInterface(BSTR uuid, IUnknown** object) noexcept override;
+    HRESULT Disconnect() noexcept override;
+    HRESULT get_Info(IDeviceInfo** info) noexcept override;
+    HRESULT get_ConnectionState(ConnectResultEnum* state) noexcept override;
+    HRESULT put_DefaultTimeout(long timeout) noexcept override;
+    HRESULT get_MediaDatabase(IMediaDatabase** database) noexcept override;
+    HRESULT get_VideoInputs(IVideoInputs** inputs) noexcept override;
+    HRESULT get_AudioInputs(IAudioInputs** inputs) noexcept override;
+    HRESULT get_Relays(IRelays** relays) noexcept override;
+    HRESULT get_AlarmInputs(IAlarmInputs** inputs) noexcept override;
+    HRESULT get_AudioOutputs(IAudioOutputs** outputs) noexcept override;
+    HRESULT get_VideoOutputs(IVideoOutputs** outputs) noexcept override;
+    HRESULT get_CommandProcessor(IDispatch** /*processor*/) noexcept override { return E_NOTIMPL; }
+    HRESULT get_AlarmState(AlarmStateEnum* state) noexcept override;
+    HRESULT AcknowledgeAlarm() noexcept override { return E_NOTIMPL; }
 
     // IVelmoraControl, in ProxyControl.cpp
-    HRESULT get_UserIndex(long* index) override;
-    HRESULT get_UserLevel(UserLevelEnum* level) override;
-    HRESULT get_UserRights(long* rights) override;
-    HRESULT get_HddInfo(HddInfo* info) override;
-    HRESULT get_DVRTimeOffset(long* seconds) override;
-    HRESULT get_DVRTimeUtc(DATE* time) override;
-    HRESULT GetUserNameAt(short index, BSTR* name) override;
-    HRESULT GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert) override;
-    HRESULT GetEventLogList(DATE start, DATE end) override;
-    HRESULT GetContinuousEventLogList(DATE start, DATE end) override;
-    HRESULT AbortEventLogList() override;
-    HRESULT GetExportURL(DATE start, DATE end, BSTR* url) override;
-    HRESULT GetArchiveWriter(IArchiveWriter** writer) override;
-    HRESULT GetKestrStatus(VARIANT_BOOL* status) override;
+    HRESULT get_UserIndex(long* index) noexcept override;
+    HRESULT get_UserLevel(UserLevelEnum* level) noexcept override;
+    HRESULT get_UserRights(long* rights) noexcept override;
+    HRESULT get_HddInfo(HddInfo* info) noexcept override;
+    HRESULT get_DVRTimeOffset(long* seconds) noexcept override;
+    HRESULT get_DVRTimeUtc(DATE* time) noexcept override;
+    HRESULT GetUserNameAt(short index, BSTR* name) noexcept override;
+    HRESULT GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert) noexcept override;
+    HRESULT GetEventLogList(DATE start, DATE end) noexcept override;
+    HRESULT GetContinuousEventLogList(DATE start, DATE end) noexcept override;
+    HRESULT AbortEventLogList() noexcept override;
+    HRESULT GetExportURL(DATE start, DATE end, BSTR* url) noexcept override;
+    HRESULT GetArchiveWriter(IArchiveWriter** writer) noexcept override;
+    HRESULT GetKestrStatus(VARIANT_BOOL* status) noexcept override;
 
 private:
     enum class Connection { NeverRequested, Requested, Ended };
 
     // For a member that needs a connection: under the device lock, hands out what `get` gives.
     template <class Out, class Get>
-    HRESULT ReturnWhileConnected(Out* out, Get get)
+    HRESULT ReturnWhileConnected(Out* out, Get get) noexcept
     {
-        CScopedLock lock(m_device->GetDeviceLock());
-        if (!out)
-            return E_POINTER;
-        *out = {};
-        if (m_connection != Connection::Requested)
-            return E_UNEXPECTED;
-        return com::Guard([&] { return com::Return(out, get()); });
+        return Locked(*m_device, [&] {
+            if (!out)
+                return E_POINTER;
+            *out = {};
+            if (m_connection != Connection::Requested)
+                return E_UNEXPECTED;
+            return com::Return(out, get());
+        });
     }
 
     void FinalRelease() noexcept override;

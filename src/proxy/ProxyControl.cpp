@@ -20,7 +20,7 @@ long RightsMask(const UserRights& rights)
 
 }  // namespace
 
-HRESULT CoProxy::get_UserIndex(long* index)
+HRESULT CoProxy::get_UserIndex(long* index) noexcept
 {
     const HRESULT result = ReturnWhileConnected(index, [this] { return m_device->GetLoginData()->userIndex; });
     if (SUCCEEDED(result))
@@ -28,7 +28,7 @@ HRESULT CoProxy::get_UserIndex(long* index)
     return result;
 }
 
-HRESULT CoProxy::get_UserLevel(UserLevelEnum* level)
+HRESULT CoProxy::get_UserLevel(UserLevelEnum* level) noexcept
 {
     const HRESULT result = ReturnWhileConnected(level, [this] { return m_device->GetLoginData()->userLevel; });
     if (SUCCEEDED(result))
@@ -36,7 +36,7 @@ HRESULT CoProxy::get_UserLevel(UserLevelEnum* level)
     return result;
 }
 
-HRESULT CoProxy::get_UserRights(long* rights)
+HRESULT CoProxy::get_UserRights(long* rights) noexcept
 {
     const HRESULT result = ReturnWhileConnected(rights, [this] { return RightsMask(m_device->GetUserRights()); });
     if (SUCCEEDED(result))
@@ -44,12 +44,12 @@ HRESULT CoProxy::get_UserRights(long* rights)
     return result;
 }
 
-HRESULT CoProxy::get_HddInfo(HddInfo* info)
+HRESULT CoProxy::get_HddInfo(HddInfo* info) noexcept
 {
-    return ReturnWhileConnected(info, []() -> HddInfo { throw com::Error(E_NOTIMPL); });
+    return ReturnWhileConnected(info, []() -> HddInfo { TARSK_THROW(E_NOTIMPL); });
 }
 
-HRESULT CoProxy::get_DVRTimeOffset(long* seconds)
+HRESULT CoProxy::get_DVRTimeOffset(long* seconds) noexcept
 {
     const HRESULT result = ReturnWhileConnected(seconds, [this] { return m_device->GetTimeOffset(); });
     if (SUCCEEDED(result))
@@ -57,7 +57,7 @@ HRESULT CoProxy::get_DVRTimeOffset(long* seconds)
     return result;
 }
 
-HRESULT CoProxy::get_DVRTimeUtc(DATE* time)
+HRESULT CoProxy::get_DVRTimeUtc(DATE* time) noexcept
 {
     const HRESULT result = ReturnWhileConnected(time, [this] { return m_connector->GetDeviceTimeUtc(); });
     if (SUCCEEDED(result))
@@ -65,49 +65,47 @@ HRESULT CoProxy::get_DVRTimeUtc(DATE* time)
     return result;
 }
 
-HRESULT CoProxy::GetUserNameAt(short index, BSTR* name)
+HRESULT CoProxy::GetUserNameAt(short index, BSTR* name) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    return com::Guard(
-        [&] { return com::Return(name, Utf8ToWide(m_device->GetUserNameAt(static_cast<uint32_t>(index)))); });
+    return Locked(*m_device,
+                  [&] { return com::Return(name, Utf8ToWide(m_device->GetUserNameAt(static_cast<uint32_t>(index)))); });
 }
 
-HRESULT CoProxy::GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert)
+HRESULT CoProxy::GetCovertCameraStatus(short camera, VARIANT_BOOL* isCovert) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    const std::optional<ChannelFacts> channel = m_device->FindChannel(static_cast<uint32_t>(camera));
-    return com::Return(isCovert, channel && channel->isCovert);
+    return Locked(*m_device, [&] {
+        const std::optional<ChannelFacts> channel = m_device->FindChannel(static_cast<uint32_t>(camera));
+        return com::Return(isCovert, channel && channel->isCovert);
+    });
 }
 
-HRESULT CoProxy::GetEventLogList(DATE start, DATE end)
+HRESULT CoProxy::GetEventLogList(DATE start, DATE end) noexcept
 {
     return StartEventLogSearch(steEventLog, start, end);
 }
 
-HRESULT CoProxy::GetContinuousEventLogList(DATE start, DATE end)
+HRESULT CoProxy::GetContinuousEventLogList(DATE start, DATE end) noexcept
 {
     return StartEventLogSearch(steContinuousEventLog, start, end);
 }
 
-HRESULT CoProxy::AbortEventLogList()
+HRESULT CoProxy::AbortEventLogList() noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    StopEventLogSearch();
-    return S_OK;
+    return Locked(*m_device, [&] { StopEventLogSearch(); });
 }
 
 HRESULT CoProxy::StartEventLogSearch(SearchTypeEnum type, DATE start, DATE end)
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    if (!m_mediaDatabase && !m_connector)
-        return E_UNEXPECTED;
+    return Locked(*m_device, [&] {
+        if (!m_mediaDatabase && !m_connector)
+            return E_UNEXPECTED;
 
-    StopEventLogSearch();
-    return com::Guard([&] {
+        StopEventLogSearch();
         m_eventLogSearch = EnsureMediaDatabase()->CreateEventLogSearch(type);
         m_eventLogSearch->SetupSearch(start, end);
         m_eventLogSearch->AddSink(this);
         m_eventLogSearch->StartSearch();
+        return S_OK;
     });
 }
 
@@ -133,27 +131,28 @@ void CoProxy::HookEventLogItem()
 }
 
 // The recorder's web page logs in with what the URL holds, so the URL is a secret and is never logged.
-HRESULT CoProxy::GetExportURL(DATE start, DATE end, BSTR* url)
+HRESULT CoProxy::GetExportURL(DATE start, DATE end, BSTR* url) noexcept
 {
-    CScopedLock lock(m_device->GetDeviceLock());
-    if (!url)
-        return E_POINTER;
-    *url = nullptr;
-    const std::shared_ptr<const LoginData> login = m_device->GetLoginData();
-    if (!login->rights.canExport)
-        return E_NOTIMPL;
+    return Locked(*m_device, [&] {
+        if (!url)
+            return E_POINTER;
+        *url = nullptr;
+        const std::shared_ptr<const LoginData> login = m_device->GetLoginData();
+        if (!login->rights.canExport)
+            return E_NOTIMPL;
 
-    return ReturnWhileConnected(url, [&] {
-        const auto seconds = [converter = m_device->GetTimeConverter()](DATE utc) {
-            return static_cast<int32_t>(converter->UtcToDeviceTime(utc).seconds);
-        };
-        return AnsiToWide(Format("http://%s:%d/login.html?username=%s&password=%s&export_start=%d&export_end=%d",
-                                 m_device->Host(), m_device->GetUrl().port, login->base64UserName.c_str(),
-                                 login->base64Password.c_str(), seconds(start), seconds(end)));
+        return ReturnWhileConnected(url, [&] {
+            const auto seconds = [converter = m_device->GetTimeConverter()](DATE utc) {
+                return static_cast<int32_t>(converter->UtcToDeviceTime(utc).seconds);
+            };
+            return AnsiToWide(Format("http://%s:%d/login.html?username=%s&password=%s&export_start=%d&export_end=%d",
+                                     m_device->Host(), m_device->GetUrl().port, login->base64UserName.c_str(),
+                                     login->base64Password.c_str(), seconds(start), seconds(end)));
+        });
     });
 }
 
-HRESULT CoProxy::GetArchiveWriter(IArchiveWriter** writer)
+HRESULT CoProxy::GetArchiveWriter(IArchiveWriter** writer) noexcept
 {
     LOG_ENTRY();
     return ReturnWhileConnected(writer, [this] {
@@ -162,7 +161,7 @@ HRESULT CoProxy::GetArchiveWriter(IArchiveWriter** writer)
 }
 
 // Without the device lock, so it answers also while another thread is inside Connect.
-HRESULT CoProxy::GetKestrStatus(VARIANT_BOOL* status)
+HRESULT CoProxy::GetKestrStatus(VARIANT_BOOL* status) noexcept
 {
     CScopedLock lock(m_reportLock);
     return com::Return(status, m_connector && m_connector->HasQjFlag());

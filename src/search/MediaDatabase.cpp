@@ -5,6 +5,7 @@
 #include "search/IiCMediaDatabase.h"
 #include "search/IiMediaDatabase.h"
 #include "search/Searches.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiMediaSession.h"
 
 #include "TarskProxy.h"
@@ -42,31 +43,34 @@ class CoMediaDatabase final : public com::Object<com::Dual<IMediaDatabase>, com:
 public:
     explicit CoMediaDatabase(const ProxyConnectorInit& init);
 
-    HRESULT CreateSearchSession(SearchTypeEnum type, ISearchSession** session) override;
-    HRESULT GetMediaSession(long trackId, IPlaybackController* controller, IMediaSession** session) override;
-    HRESULT get_Capabilities(long* capabilities) override;
-    HRESULT PerformAuthentication(ITime64* start, ITime64* end, long* transactionId) override;
-    HRESULT CancelOperation(long /*transactionId*/) override { return E_FAIL; }
+    HRESULT CreateSearchSession(SearchTypeEnum type, ISearchSession** session) noexcept override;
+    HRESULT GetMediaSession(long trackId, IPlaybackController* controller, IMediaSession** session) noexcept override;
+    HRESULT get_Capabilities(long* capabilities) noexcept override;
+    HRESULT PerformAuthentication(ITime64* start, ITime64* end, long* transactionId) noexcept override;
+    HRESULT CancelOperation(long /*transactionId*/) noexcept override { return E_FAIL; }
 
-    HRESULT EraseTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/, long* transactionId) override
+    HRESULT EraseTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
+                       long* transactionId) noexcept override
     {
         return QueueOperation(kErase, trackId, start, end, transactionId);
     }
-    HRESULT ProtectTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/, long* transactionId) override
+    HRESULT ProtectTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
+                         long* transactionId) noexcept override
     {
         return QueueOperation(kProtect, trackId, start, end, transactionId);
     }
     HRESULT UnprotectTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
-                           long* transactionId) override
+                           long* transactionId) noexcept override
     {
         return QueueOperation(kUnprotect, trackId, start, end, transactionId);
     }
-    HRESULT RestrictTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/, long* transactionId) override
+    HRESULT RestrictTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
+                          long* transactionId) noexcept override
     {
         return QueueOperation(kRestrict, trackId, start, end, transactionId);
     }
     HRESULT UnrestrictTrack(long trackId, ITime64* start, ITime64* end, long /*occurrence*/,
-                            long* transactionId) override
+                            long* transactionId) noexcept override
     {
         return QueueOperation(kUnrestrict, trackId, start, end, transactionId);
     }
@@ -104,11 +108,12 @@ CoMediaDatabase::CoMediaDatabase(const ProxyConnectorInit& init)
     m_worker->AddSink(this);
 }
 
-HRESULT CoMediaDatabase::CreateSearchSession(SearchTypeEnum type, ISearchSession** session)
+HRESULT CoMediaDatabase::CreateSearchSession(SearchTypeEnum type, ISearchSession** session) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    const HRESULT result = com::ReturnFrom(session, [&] { return CreateSearch(type); });
-    return SUCCEEDED(result) && !*session ? E_NOTIMPL : result;
+    return Locked(*m_init.device, [&] {
+        const HRESULT result = com::ReturnFrom(session, [&] { return CreateSearch(type); });
+        return SUCCEEDED(result) && !*session ? E_NOTIMPL : result;
+    });
 }
 
 // Null for a type that is not served, or not for this user.
@@ -161,25 +166,26 @@ void CoMediaDatabase::SetSearchLimits(const SearchLimits& limits)
     m_limits = limits;
 }
 
-HRESULT CoMediaDatabase::GetMediaSession(long trackId, IPlaybackController* controller, IMediaSession** session)
+HRESULT CoMediaDatabase::GetMediaSession(long trackId, IPlaybackController* controller,
+                                         IMediaSession** session) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return CreateMediaSession(m_init, trackId, controller, session);
+    return Locked(*m_init.device, [&] { return CreateMediaSession(m_init, trackId, controller, session); });
 }
 
-HRESULT CoMediaDatabase::get_Capabilities(long* capabilities)
+HRESULT CoMediaDatabase::get_Capabilities(long* capabilities) noexcept
 {
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    const UserRights rights = m_init.device->GetUserRights();
-    long granted = 0;
-    for (const OperationKind& kind : {kErase, kProtect, kUnprotect, kRestrict, kUnrestrict}) {
-        if (rights.*kind.right)
-            granted |= kind.capability;
-    }
-    return com::Return(capabilities, granted);
+    return Locked(*m_init.device, [&] {
+        const UserRights rights = m_init.device->GetUserRights();
+        long granted = 0;
+        for (const OperationKind& kind : {kErase, kProtect, kUnprotect, kRestrict, kUnrestrict}) {
+            if (rights.*kind.right)
+                granted |= kind.capability;
+        }
+        return com::Return(capabilities, granted);
+    });
 }
 
-HRESULT CoMediaDatabase::PerformAuthentication(ITime64* start, ITime64* end, long* transactionId)
+HRESULT CoMediaDatabase::PerformAuthentication(ITime64* start, ITime64* end, long* transactionId) noexcept
 {
     return start && end && transactionId ? E_UNEXPECTED : E_POINTER;
 }
@@ -189,13 +195,12 @@ HRESULT CoMediaDatabase::QueueOperation(const OperationKind& kind, long trackId,
 {
     if (trackId < 0 || !start || !end || !transactionId)
         return E_INVALIDARG;
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    const auto id = static_cast<long>(++m_lastTransactionId);
-    *transactionId = id;
-    if (!(m_init.device->GetUserRights().*kind.right))
-        return E_ACCESSDENIED;
+    return Locked(*m_init.device, [&] {
+        const auto id = static_cast<long>(++m_lastTransactionId);
+        *transactionId = id;
+        if (!(m_init.device->GetUserRights().*kind.right))
+            return E_ACCESSDENIED;
 
-    return com::Guard([&] {
         const std::shared_ptr<IiTimeConverter> converter = m_init.device->GetTimeConverter();
         const TimeTRange range{converter->UtcToDeviceTimeNoDst(UtcOf(*start)),
                                converter->UtcToDeviceTimeNoDst(UtcOf(*end))};

@@ -31,8 +31,8 @@ public:
     {
     }
 
-    HRESULT AddIdentifierFilter(long /*trackId*/) override { return S_OK; }
-    HRESULT put_FirstAndLastOnly(long /*isOn*/) override { return S_OK; }
+    HRESULT AddIdentifierFilter(long /*trackId*/) noexcept override { return S_OK; }
+    HRESULT put_FirstAndLastOnly(long /*isOn*/) noexcept override { return S_OK; }
 
     void SetupSearch(DATE start, DATE end) override { SetWindow(start, end); }
     void StartSearch() override { StartRun(0); }

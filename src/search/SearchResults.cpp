@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 
 namespace tarsk {
 namespace {
@@ -13,17 +14,12 @@ class CPlacedResult : public com::Object<com::Dual<Interface>> {
 public:
     explicit CPlacedResult(ResultPlace place) : m_place(std::move(place)) {}
 
-    HRESULT get_StartTime(ITime64** time) override { return ReturnLocked(time, m_place.start); }
-    HRESULT get_EndTime(ITime64** time) override { return ReturnLocked(time, m_place.end); }
-    HRESULT get_TrackID(long* trackId) override { return ReturnLocked(trackId, m_place.trackId); }
+    HRESULT get_StartTime(ITime64** time) noexcept override { return ReturnLocked(Device(), time, m_place.start); }
+    HRESULT get_EndTime(ITime64** time) noexcept override { return ReturnLocked(Device(), time, m_place.end); }
+    HRESULT get_TrackID(long* trackId) noexcept override { return ReturnLocked(Device(), trackId, m_place.trackId); }
 
 protected:
-    template <class Out, class Value>
-    HRESULT ReturnLocked(Out* out, const Value& value) const
-    {
-        CScopedLock lock(m_place.device->GetDeviceLock());
-        return com::Return(out, value);
-    }
+    const IiProxyData& Device() const noexcept { return *m_place.device; }
 
 private:
     const ResultPlace m_place;
@@ -36,9 +32,9 @@ public:
     {
     }
 
-    HRESULT get_EventType(EventTypeEnum* type) override { return ReturnLocked(type, m_type); }
-    HRESULT get_Text(BSTR* text) override { return ReturnLocked(text, L""); }
-    HRESULT get_AlgorithmID(long* id) override { return ReturnLocked(id, m_algorithmId); }
+    HRESULT get_EventType(EventTypeEnum* type) noexcept override { return ReturnLocked(Device(), type, m_type); }
+    HRESULT get_Text(BSTR* text) noexcept override { return ReturnLocked(Device(), text, L""); }
+    HRESULT get_AlgorithmID(long* id) noexcept override { return ReturnLocked(Device(), id, m_algorithmId); }
 
 private:
     const EventTypeEnum m_type;
@@ -52,8 +48,11 @@ public:
     {
     }
 
-    HRESULT get_DataSize(long* size) override { return ReturnLocked(size, m_size); }
-    HRESULT get_ResultCode(LumoraHresultEnum* code) override { return ReturnLocked(code, hrSuccess); }
+    HRESULT get_DataSize(long* size) noexcept override { return ReturnLocked(Device(), size, m_size); }
+    HRESULT get_ResultCode(LumoraHresultEnum* code) noexcept override
+    {
+        return ReturnLocked(Device(), code, hrSuccess);
+    }
 
 private:
     const uint64_t m_size;
@@ -66,9 +65,12 @@ public:
     {
     }
 
-    HRESULT get_ConfigStartTime(ITime64** time) override { return com::Return(time, m_start); }
-    HRESULT get_ConfigEndTime(ITime64** time) override { return com::Return(time, m_end); }
-    HRESULT get_Configuration(IVcaConfigData** config) override { return com::Return(config, m_configuration); }
+    HRESULT get_ConfigStartTime(ITime64** time) noexcept override { return com::Return(time, m_start); }
+    HRESULT get_ConfigEndTime(ITime64** time) noexcept override { return com::Return(time, m_end); }
+    HRESULT get_Configuration(IVcaConfigData** config) noexcept override
+    {
+        return com::Return(config, m_configuration);
+    }
 
 private:
     const ComPtr<ITime64> m_start;

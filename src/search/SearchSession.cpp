@@ -29,122 +29,121 @@ CSearchSession::CSearchSession(SearchInit init, const char* name, const SearchLo
     m_filters.endTime = CreateHostTime(now);
 }
 
-HRESULT CSearchSession::get_Type(SearchTypeEnum* type)
+HRESULT CSearchSession::get_Type(SearchTypeEnum* type) noexcept
 {
-    CallLock lock(*this);
-    LOG_SEARCH(m_texts.type, m_init.type);
-    return com::Return(type, m_init.type);
-}
-
-HRESULT CSearchSession::put_StartTimeFilter(ITime64* time)
-{
-    if (!time)
-        return E_POINTER;
-    CallLock lock(*this);
-    m_filters.startTime = time;
-    return com::Guard([&] { LOG_SEARCH(m_texts.putStartTime, TimeText(*time).c_str()); });
-}
-
-HRESULT CSearchSession::get_StartTimeFilter(ITime64** time)
-{
-    CallLock lock(*this);
-    return com::ReturnFrom(time, [&] {
-        LOG_SEARCH(m_texts.getStartTime, TimeText(*m_filters.startTime).c_str());
-        return m_filters.startTime;
+    return SessionLocked([&] {
+        LOG_SEARCH(m_texts.type, m_init.type);
+        return com::Return(type, m_init.type);
     });
 }
 
-HRESULT CSearchSession::put_EndTimeFilter(ITime64* time)
+HRESULT CSearchSession::put_StartTimeFilter(ITime64* time) noexcept
 {
     if (!time)
         return E_POINTER;
-    CallLock lock(*this);
-    m_filters.endTime = time;
-    return com::Guard([&] { LOG_SEARCH(m_texts.putEndTime, TimeText(*time).c_str()); });
-}
-
-HRESULT CSearchSession::get_EndTimeFilter(ITime64** time)
-{
-    CallLock lock(*this);
-    return com::ReturnFrom(time, [&] {
-        LOG_SEARCH(m_texts.getEndTime, TimeText(*m_filters.endTime).c_str());
-        return m_filters.endTime;
+    return SessionLocked([&] {
+        m_filters.startTime = time;
+        LOG_SEARCH(m_texts.putStartTime, TimeText(*time).c_str());
     });
 }
 
-HRESULT CSearchSession::AddEventFilter(EventTypeEnum type)
+HRESULT CSearchSession::get_StartTimeFilter(ITime64** time) noexcept
+{
+    return SessionLocked([&] {
+        return com::ReturnFrom(time, [&] {
+            LOG_SEARCH(m_texts.getStartTime, TimeText(*m_filters.startTime).c_str());
+            return m_filters.startTime;
+        });
+    });
+}
+
+HRESULT CSearchSession::put_EndTimeFilter(ITime64* time) noexcept
+{
+    if (!time)
+        return E_POINTER;
+    return SessionLocked([&] {
+        m_filters.endTime = time;
+        LOG_SEARCH(m_texts.putEndTime, TimeText(*time).c_str());
+    });
+}
+
+HRESULT CSearchSession::get_EndTimeFilter(ITime64** time) noexcept
+{
+    return SessionLocked([&] {
+        return com::ReturnFrom(time, [&] {
+            LOG_SEARCH(m_texts.getEndTime, TimeText(*m_filters.endTime).c_str());
+            return m_filters.endTime;
+        });
+    });
+}
+
+HRESULT CSearchSession::AddEventFilter(EventTypeEnum type) noexcept
 {
     LOG_SEARCH(m_texts.eventFilter, type);
-    CallLock lock(*this);
-    // A type without a bit selects nothing, but is a filter all the same: an empty mask would select everything.
-    if (type != eteNone)
-        m_filters.eventMask |= Bit(type) != 0 ? Bit(type) : Bit(eteNone);
-    return S_OK;
+    return SessionLocked([&] {
+        // A type without a bit selects nothing, but is a filter all the same: an empty mask would select everything.
+        if (type != eteNone)
+            m_filters.eventMask |= Bit(type) != 0 ? Bit(type) : Bit(eteNone);
+    });
 }
 
-HRESULT CSearchSession::AddIdentifierFilter(long trackId)
+HRESULT CSearchSession::AddIdentifierFilter(long trackId) noexcept
 {
     LOG_SEARCH(m_texts.identifierFilter, trackId);
-    CallLock lock(*this);
-    if (!HasBit(AllChannels(Device().GetChannelCount()), trackId))
-        return E_INVALIDARG;
-    SelectChannel(trackId);
-    return S_OK;
+    return SessionLocked([&] {
+        if (!HasBit(AllChannels(Device().GetChannelCount()), trackId))
+            return E_INVALIDARG;
+        SelectChannel(trackId);
+        return S_OK;
+    });
 }
 
-HRESULT CSearchSession::put_FirstAndLastOnly(long isOn)
+HRESULT CSearchSession::put_FirstAndLastOnly(long isOn) noexcept
 {
-    CallLock lock(*this);
-    LOG_SEARCH(m_texts.putFirstAndLast, isOn);
-    m_filters.isFirstAndLastOnly = isOn != 0;
-    return S_OK;
+    return SessionLocked([&] {
+        LOG_SEARCH(m_texts.putFirstAndLast, isOn);
+        m_filters.isFirstAndLastOnly = isOn != 0;
+    });
 }
 
-HRESULT CSearchSession::get_FirstAndLastOnly(long* isOn)
+HRESULT CSearchSession::get_FirstAndLastOnly(long* isOn) noexcept
 {
-    CallLock lock(*this);
-    LOG_SEARCH(m_texts.getFirstAndLast, m_filters.isFirstAndLastOnly);
-    return com::Return(isOn, m_filters.isFirstAndLastOnly);
+    return SessionLocked([&] {
+        LOG_SEARCH(m_texts.getFirstAndLast, m_filters.isFirstAndLastOnly);
+        return com::Return(isOn, m_filters.isFirstAndLastOnly);
+    });
 }
 
-HRESULT CSearchSession::ClearEventFilter()
+HRESULT CSearchSession::ClearEventFilter() noexcept
 {
-    CallLock lock(*this);
-    m_filters.eventMask = 0;
-    return S_OK;
+    return SessionLocked([&] { m_filters.eventMask = 0; });
 }
 
-HRESULT CSearchSession::ClearIdentifierFilter()
+HRESULT CSearchSession::ClearIdentifierFilter() noexcept
 {
-    CallLock lock(*this);
-    m_filters.channelMask = 0;
-    return S_OK;
+    return SessionLocked([&] { m_filters.channelMask = 0; });
 }
 
-HRESULT CSearchSession::get_VcaConfigDataFilter(IVcaConfigData** config)
+HRESULT CSearchSession::get_VcaConfigDataFilter(IVcaConfigData** config) noexcept
 {
     return com::Return(config, ComPtr<IVcaConfigData>());
 }
 
-HRESULT CSearchSession::Start(long timeout)
+HRESULT CSearchSession::Start(long timeout) noexcept
 {
-    CScopedLock lock(Device().GetDeviceLock());
-    return com::Guard([&] { StartRun(timeout); });
+    return Locked(Device(), [&] { StartRun(timeout); });
 }
 
-HRESULT CSearchSession::Stop()
+HRESULT CSearchSession::Stop() noexcept
 {
-    CScopedLock lock(Device().GetDeviceLock());
-    StopRun();
-    return S_OK;
+    return Locked(Device(), [&] { StopRun(); });
 }
 
-HRESULT CSearchSession::get_IsComplete(VARIANT_BOOL* isComplete)
+HRESULT CSearchSession::get_IsComplete(VARIANT_BOOL* isComplete) noexcept
 {
     if (!isComplete)
         return E_POINTER;
-    CallLock lock(*this);
-    return com::Return(isComplete, ReportOutcome(*m_run));
+    return SessionLocked([&] { return com::Return(isComplete, ReportOutcome(*m_run)); });
 }
 
 bool CSearchSession::ReportOutcome(const CSearchRun& run) const

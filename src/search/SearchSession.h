@@ -5,6 +5,7 @@
 #include "search/SearchLogTexts.h"
 #include "search/SearchRun.h"
 #include "search/Searches.h"
+#include "session/DeviceLock.h"
 #include "session/IiCommand.h"
 
 namespace tarsk {
@@ -12,26 +13,26 @@ namespace tarsk {
 // What all searches share: the filters, and the course of a run. A search itself adds DoSearch.
 class CSearchSession : public com::Object<com::Dual<ISearchSession>, IiSearchWorker> {
 public:
-    HRESULT get_Type(SearchTypeEnum* type) override;
-    HRESULT put_StringFilter(BSTR /*text*/) override { return S_OK; }
-    HRESULT get_StringFilter(BSTR* text) override { return com::Return(text, L""); }
-    HRESULT put_TimelineGranularity(long /*seconds*/) override { return S_OK; }
-    HRESULT get_TimelineGranularity(long* seconds) override { return com::Return(seconds, 1); }
-    HRESULT put_StartTimeFilter(ITime64* time) override;
-    HRESULT get_StartTimeFilter(ITime64** time) override;
-    HRESULT put_EndTimeFilter(ITime64* time) override;
-    HRESULT get_EndTimeFilter(ITime64** time) override;
-    HRESULT AddEventFilter(EventTypeEnum type) override;
-    HRESULT AddIdentifierFilter(long trackId) override;
-    HRESULT put_FirstAndLastOnly(long isOn) override;
-    HRESULT get_FirstAndLastOnly(long* isOn) override;
-    HRESULT ClearEventFilter() override;
-    HRESULT ClearIdentifierFilter() override;
-    HRESULT Start(long timeout) override;
-    HRESULT Stop() override;
-    HRESULT get_IsComplete(VARIANT_BOOL* isComplete) override;
-    HRESULT put_VcaConfigDataFilter(IVcaConfigData* /*config*/) override { return S_OK; }
-    HRESULT get_VcaConfigDataFilter(IVcaConfigData** config) override;
+    HRESULT get_Type(SearchTypeEnum* type) noexcept override;
+    HRESULT put_StringFilter(BSTR /*text*/) noexcept override { return S_OK; }
+    HRESULT get_StringFilter(BSTR* text) noexcept override { return com::Return(text, L""); }
+    HRESULT put_TimelineGranularity(long /*seconds*/) noexcept override { return S_OK; }
+    HRESULT get_TimelineGranularity(long* seconds) noexcept override { return com::Return(seconds, 1); }
+    HRESULT put_StartTimeFilter(ITime64* time) noexcept override;
+    HRESULT get_StartTimeFilter(ITime64** time) noexcept override;
+    HRESULT put_EndTimeFilter(ITime64* time) noexcept override;
+    HRESULT get_EndTimeFilter(ITime64** time) noexcept override;
+    HRESULT AddEventFilter(EventTypeEnum type) noexcept override;
+    HRESULT AddIdentifierFilter(long trackId) noexcept override;
+    HRESULT put_FirstAndLastOnly(long isOn) noexcept override;
+    HRESULT get_FirstAndLastOnly(long* isOn) noexcept override;
+    HRESULT ClearEventFilter() noexcept override;
+    HRESULT ClearIdentifierFilter() noexcept override;
+    HRESULT Start(long timeout) noexcept override;
+    HRESULT Stop() noexcept override;
+    HRESULT get_IsComplete(VARIANT_BOOL* isComplete) noexcept override;
+    HRESULT put_VcaConfigDataFilter(IVcaConfigData* /*config*/) noexcept override { return S_OK; }
+    HRESULT get_VcaConfigDataFilter(IVcaConfigData** config) noexcept override;
 
     void DoComplete(const std::shared_ptr<CSearchRun>& run) noexcept override;
 
@@ -66,17 +67,15 @@ protected:
     // The "&condition.StartTime=…&condition.EndTime=…" of a request, for a range in the recorder's local seconds.
     static std::string TimeConditions(TimeTRange range);
 
-    // The locks that a COM member holds, in their order.
-    struct [[nodiscard]] CallLock {
-        explicit CallLock(const CSearchSession& session) noexcept
-            : m_device(session.Device().GetDeviceLock()), m_session(session.m_sessionLock)
-        {
-        }
-
-    private:
-        CScopedLock m_device;
-        CScopedLock m_session;
-    };
+    // The body of a COM member that reads or changes the filters: under the device lock, then the session's.
+    template <class Body>
+    HRESULT SessionLocked(Body&& body) noexcept
+    {
+        return Locked(Device(), [&] {
+            CScopedLock lock(m_sessionLock);
+            return body();
+        });
+    }
 
     const SearchInit m_init;
     const std::shared_ptr<IiTimeConverter> m_timeConverter;

@@ -24,7 +24,7 @@ class CoSearchSmart final : public CReportingSearch {
 public:
     explicit CoSearchSmart(const SearchInit& init) : CReportingSearch(init, "Smart", kSmartTexts) {}
 
-    HRESULT put_VcaConfigDataFilter(IVcaConfigData* config) override;
+    HRESULT put_VcaConfigDataFilter(IVcaConfigData* config) noexcept override;
 
     void DoSearch(const std::shared_ptr<CSearchRun>& run) override;
 
@@ -49,11 +49,9 @@ private:
     bool DVRSearchMediaFindNextFile(const Finder& finder, uint32_t channel);
 };
 
-HRESULT CoSearchSmart::put_VcaConfigDataFilter(IVcaConfigData* config)
+HRESULT CoSearchSmart::put_VcaConfigDataFilter(IVcaConfigData* config) noexcept
 {
-    CallLock lock(*this);
-    m_filters.vcaConfig = config;
-    return S_OK;
+    return SessionLocked([&] { m_filters.vcaConfig = config; });
 }
 
 // Only the first counts.

@@ -27,13 +27,13 @@ long RowCountOf(const SearchQuery& query)
 void SetRow(IHostTimelineSetup& timeline, long row, IHostTimelineRowInfoSetup& info, int32_t eventType,
             std::span<const uint8_t> columns)
 {
-    com::Check(info.SetEventType(EventTypeEnum(eventType)));
-    com::Check(timeline.SetRowInfo(row, &info));
+    TARSK_CHECK(info.SetEventType(EventTypeEnum(eventType)));
+    TARSK_CHECK(timeline.SetRowInfo(row, &info));
 
     const uint8_t rowBits = TimelineRowBits(eventType);
     long column = 0;
     for (const uint8_t bits : columns)
-        com::Check(timeline.SetCell(row, ++column, (bits & rowBits) != 0));
+        TARSK_CHECK(timeline.SetCell(row, ++column, (bits & rowBits) != 0));
 }
 
 // A grid that shows when each channel has recorded what; once, or anew until it is stopped.
@@ -44,9 +44,9 @@ public:
     {
     }
 
-    HRESULT put_TimelineGranularity(long seconds) override;
-    HRESULT get_TimelineGranularity(long* seconds) override;
-    HRESULT Start(long timeout) override;
+    HRESULT put_TimelineGranularity(long seconds) noexcept override;
+    HRESULT get_TimelineGranularity(long* seconds) noexcept override;
+    HRESULT Start(long timeout) noexcept override;
 
     void DoSearch(const std::shared_ptr<CSearchRun>& run) override;
 
@@ -60,24 +60,26 @@ private:
     void FillRows(const std::shared_ptr<CSearchRun>& run, const TimelineColumns& columns, IHostTimelineSetup& timeline);
 };
 
-HRESULT CoSearchTimeline::put_TimelineGranularity(long seconds)
+HRESULT CoSearchTimeline::put_TimelineGranularity(long seconds) noexcept
 {
-    CallLock lock(*this);
-    LOG_OPERATE("Vaule=%ld.", seconds);
-    if (seconds <= 0)
-        return E_INVALIDARG;
-    m_filters.granularity = seconds;
-    return S_OK;
+    return SessionLocked([&] {
+        LOG_OPERATE("Vaule=%ld.", seconds);
+        if (seconds <= 0)
+            return E_INVALIDARG;
+        m_filters.granularity = seconds;
+        return S_OK;
+    });
 }
 
-HRESULT CoSearchTimeline::get_TimelineGranularity(long* seconds)
+HRESULT CoSearchTimeline::get_TimelineGranularity(long* seconds) noexcept
 {
-    CallLock lock(*this);
-    LOG_OPERATE("Value=%d.", m_filters.granularity);
-    return com::Return(seconds, m_filters.granularity);
+    return SessionLocked([&] {
+        LOG_OPERATE("Value=%d.", m_filters.granularity);
+        return com::Return(seconds, m_filters.granularity);
+    });
 }
 
-HRESULT CoSearchTimeline::Start(long timeout)
+HRESULT CoSearchTimeline::Start(long timeout) noexcept
 {
     LOG_OPERATE("Timeout=%ld.", timeout);
     return CFileSearch::Start(timeout);
@@ -145,12 +147,12 @@ ComPtr<IHostTimelineSetup> CoSearchTimeline::CreateTimeline(const SearchQuery& q
 {
     const TimelineScale scale = ScaleOf(query);
     auto timeline = CreateHostObject<IHostTimelineSetup>(CLSID_HostTimeline);
-    com::Check(timeline->SetSearchType(m_init.type));
-    com::Check(timeline->SetStartTime(query.startTime.Get()));
-    com::Check(timeline->SetEndTime(query.endTime.Get()));
-    com::Check(timeline->SetGranularity(scale.granularity));
-    com::Check(timeline->SetRowCount(RowCountOf(query)));
-    com::Check(timeline->SetColumnCount(scale.columns));
+    TARSK_CHECK(timeline->SetSearchType(m_init.type));
+    TARSK_CHECK(timeline->SetStartTime(query.startTime.Get()));
+    TARSK_CHECK(timeline->SetEndTime(query.endTime.Get()));
+    TARSK_CHECK(timeline->SetGranularity(scale.granularity));
+    TARSK_CHECK(timeline->SetRowCount(RowCountOf(query)));
+    TARSK_CHECK(timeline->SetColumnCount(scale.columns));
     return timeline;
 }
 
@@ -168,7 +170,7 @@ void CoSearchTimeline::FillRows(const std::shared_ptr<CSearchRun>& run, const Ti
             if (!HasBit(query.eventMask, type))
                 continue;
             const auto info = rowInfos.Create<IHostTimelineRowInfoSetup>();
-            com::Check(info->SetTrackID(static_cast<long>(channel)));
+            TARSK_CHECK(info->SetTrackID(static_cast<long>(channel)));
             SetRow(timeline, ++row, *info, type, columns.Bits(channel));
         }
         if (row < rowCount) {

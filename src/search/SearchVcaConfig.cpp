@@ -28,7 +28,7 @@ void CoSearchVcaConfig::DoSearch(const std::shared_ptr<CSearchRun>& run)
 {
     LOG_ENTRY();
     const auto configuration = CreateHostObject<IVcaConfigData>(CLSID_HostVcaConfigData);
-    com::Check(configuration->put_Buffer(com::SafeArray(BuildDefaultVcaConfig()).Get()));
+    TARSK_CHECK(configuration->put_Buffer(com::SafeArray(BuildDefaultVcaConfig()).Get()));
     auto result = CreateVcaConfigSearchResult(run->Query().startTime, run->Query().endTime, configuration);
 
     // The result is the only sign of the end, so a sink that asks must find the run completed.

@@ -35,13 +35,14 @@ const char* Describe(ConnectorResult result)
     return kTexts[static_cast<size_t>(result)];
 }
 
-// An exception fails the step, not the thread: a client may be waiting for it, and the session needs it.
+// An exception fails the step, not the thread: a client may be waiting for it, and the session needs it. The line
+// written has the header of `where`, the call of the step, while the failure reporter names the line that threw.
 template <class Step>
-ConnectorResult Attempt(Step step) noexcept
+ConnectorResult Attempt(const LogSite& where, Step step) noexcept
 {
     ConnectorResult result = ConnectorResult::OtherProtocol;
     if (const HRESULT error = com::Guard([&] { result = step(); }); FAILED(error))
-        LOG_ERROR("Connector: A step ended with error 0x%08lX.", error);
+        WriteLog(LogLevel::Error, where, "Connector: A step ended with error 0x%08lX.", error);
     return result;
 }
 
@@ -163,8 +164,8 @@ void CConnector::ConnectionThread()
 
 void CConnector::CarryOutConnect(ThreadState& thread)
 {
-    const ConnectorResult result =
-        Attempt([&] { return DoConnectToDeviceAndInitialize(thread.session, std::exchange(m_params, {})); });
+    const ConnectorResult result = Attempt(
+        TARSK_LOG_SITE, [&] { return DoConnectToDeviceAndInitialize(thread.session, std::exchange(m_params, {})); });
     if (result != ConnectorResult::Ok)
         LOG_ERROR("DoConnectToDeviceAndInitialize failed, result=%d.", static_cast<int>(result));
     ChangeConnectionState(result == ConnectorResult::Ok ? Connected : PermanentlyDisconnected, result);
@@ -173,7 +174,7 @@ void CConnector::CarryOutConnect(ThreadState& thread)
 
 void CConnector::KeepSessionAlive(ThreadState& thread)
 {
-    const ConnectorResult result = Attempt([&] { return thread.session.DoKeepAlive(); });
+    const ConnectorResult result = Attempt(TARSK_LOG_SITE, [&] { return thread.session.DoKeepAlive(); });
     if (result == ConnectorResult::Ok || !IsConnected()) {
         thread.failedKeepAlives = 0;
     } else if (++thread.failedKeepAlives < kMaxFailedKeepAlives) {
@@ -188,7 +189,7 @@ void CConnector::KeepSessionAlive(ThreadState& thread)
 
 void CConnector::Reconnect(ThreadState& thread)
 {
-    const ConnectorResult result = Attempt([&] { return DoAttemptReconnect(thread.session); });
+    const ConnectorResult result = Attempt(TARSK_LOG_SITE, [&] { return DoAttemptReconnect(thread.session); });
     if (result != ConnectorResult::Ok)
         LOG_ERROR("DoAttemptReconnect failed, result=%d.", static_cast<int>(result));
 

@@ -31,9 +31,9 @@ public:
     static ComPtr<CoProxyCore> Create();
     static ComPtr<CoProxyCore> Find() noexcept;
 
-    HRESULT Startup(IOpenCore* core) override;
-    HRESULT Shutdown() override;
-    HRESULT get_Status(BSTR* status) override;
+    HRESULT Startup(IOpenCore* core) noexcept override;
+    HRESULT Shutdown() noexcept override;
+    HRESULT get_Status(BSTR* status) noexcept override;
 
     ComPtr<IBuffer> CreateBuffer() override;
     ComPtr<ILiveDataStream> CreateLiveDataStream(IDataStream& stream) override;
@@ -79,7 +79,7 @@ void CoProxyCore::FinalRelease() noexcept
         g_instance = nullptr;
 }
 
-HRESULT CoProxyCore::Startup(IOpenCore* core)
+HRESULT CoProxyCore::Startup(IOpenCore* core) noexcept
 {
     if (!core)
         return E_POINTER;
@@ -94,7 +94,7 @@ HRESULT CoProxyCore::Startup(IOpenCore* core)
     });
 }
 
-HRESULT CoProxyCore::Shutdown()
+HRESULT CoProxyCore::Shutdown() noexcept
 {
     Exchange({});
     LOG_OPERATE("Shutdown proxy core.");
@@ -102,7 +102,7 @@ HRESULT CoProxyCore::Shutdown()
     return S_OK;
 }
 
-HRESULT CoProxyCore::get_Status(BSTR* status)
+HRESULT CoProxyCore::get_Status(BSTR* status) noexcept
 {
     if (!status)
         return E_POINTER;

@@ -23,35 +23,34 @@ void CDataStream::FinalRelease() noexcept
         m_init.connector->RemoveSink(this);
 }
 
-HRESULT CDataStream::put_Volume(long volume)
+HRESULT CDataStream::put_Volume(long volume) noexcept
 {
     if (!IsAudio())
         return E_NOTIMPL;
-    CScopedLock lock(DeviceLock());
-    if (std::exchange(m_volume, volume) != volume && AreEventsOn())
-        PostMessage(kVolumeChanged, volume);
-    return S_OK;
+    return Locked(Device(), [&] {
+        if (std::exchange(m_volume, volume) != volume && AreEventsOn())
+            PostMessage(kVolumeChanged, volume);
+    });
 }
 
-HRESULT CDataStream::Stop()
+HRESULT CDataStream::Stop() noexcept
 {
     LOG_ENTRY();
     return S_OK;
 }
 
-HRESULT CDataStream::GetStream(ULONG index, IUnknown** stream)
+HRESULT CDataStream::GetStream(ULONG index, IUnknown** stream) noexcept
 {
-    CScopedLock lock(DeviceLock());
-    return com::ReturnFrom(stream, [&] { return StreamAt(index); });
+    return Locked(Device(), [&] { return com::ReturnFrom(stream, [&] { return StreamAt(index); }); });
 }
 
-HRESULT CDataStream::EnableEvents()
+HRESULT CDataStream::EnableEvents() noexcept
 {
     ++m_eventsCounter;
     return S_OK;
 }
 
-HRESULT CDataStream::DisableEvents()
+HRESULT CDataStream::DisableEvents() noexcept
 {
     --m_eventsCounter;
     return S_OK;

@@ -4,6 +4,7 @@
 
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiDataStream.h"
 
 namespace tarsk {
@@ -18,34 +19,49 @@ public:
     void Initialize(const DataStreamInit& init) override;
 
     // IDataStream
-    HRESULT get_Multicast(VARIANT_BOOL* isMulticast) override { return ReturnLocked(isMulticast, false); }
-    HRESULT put_Multicast(VARIANT_BOOL) override { return E_NOTIMPL; }
-    HRESULT get_Encoder(long* encoder) override { return ReturnLocked(encoder, kMainEncoder); }
-    HRESULT put_Encoder(long encoder) override { return AcceptIf(encoder >= 0 && encoder <= kMainEncoder); }
-    HRESULT get_Coding(CodingEnum* coding) override { return ReturnLocked(coding, Coding()); }
-    HRESULT put_Coding(CodingEnum coding) override { return AcceptIf(coding == Coding()); }
-    HRESULT get_Filter(IUnknown** filter) override { return ReturnLocked(filter, ComPtr<IUnknown>()); }
-    HRESULT put_Filter(IUnknown*) override { return E_NOTIMPL; }
-    HRESULT get_Volume(long* volume) override { return IsAudio() ? ReturnLocked(volume, m_volume) : E_NOTIMPL; }
-    HRESULT put_Volume(long volume) override;
-    HRESULT get_MetaDataFilter(IUnknown**) override { return E_NOTIMPL; }
-    HRESULT put_MetaDataFilter(IUnknown*) override { return E_NOTIMPL; }
-    HRESULT get_EnableLipSync(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT put_EnableLipSync(VARIANT_BOOL) override { return E_NOTIMPL; }
-    HRESULT get_Protocol(StreamingProtocolEnum* protocol) override { return ReturnLocked(protocol, speTCP); }
-    HRESULT put_Protocol(StreamingProtocolEnum protocol) override { return AcceptIf(protocol == speTCP); }
-    HRESULT get_KeyFrameMode(long* mode) override { return ReturnLocked(mode, 0); }
-    HRESULT put_KeyFrameMode(long) override { return E_NOTIMPL; }
-    HRESULT Stop() override;
-    HRESULT get_MediaType(MediaTypeEnum* type) override { return ReturnLocked(type, m_mediaType); }
+    HRESULT get_Multicast(VARIANT_BOOL* isMulticast) noexcept override
+    {
+        return ReturnLocked(Device(), isMulticast, false);
+    }
+    HRESULT put_Multicast(VARIANT_BOOL) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Encoder(long* encoder) noexcept override { return ReturnLocked(Device(), encoder, kMainEncoder); }
+    HRESULT put_Encoder(long encoder) noexcept override { return AcceptIf(encoder >= 0 && encoder <= kMainEncoder); }
+    HRESULT get_Coding(CodingEnum* coding) noexcept override { return ReturnLocked(Device(), coding, Coding()); }
+    HRESULT put_Coding(CodingEnum coding) noexcept override { return AcceptIf(coding == Coding()); }
+    HRESULT get_Filter(IUnknown** filter) noexcept override
+    {
+        return ReturnLocked(Device(), filter, ComPtr<IUnknown>());
+    }
+    HRESULT put_Filter(IUnknown*) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Volume(long* volume) noexcept override
+    {
+        return IsAudio() ? ReturnLocked(Device(), volume, m_volume) : E_NOTIMPL;
+    }
+    HRESULT put_Volume(long volume) noexcept override;
+    HRESULT get_MetaDataFilter(IUnknown**) noexcept override { return E_NOTIMPL; }
+    HRESULT put_MetaDataFilter(IUnknown*) noexcept override { return E_NOTIMPL; }
+    HRESULT get_EnableLipSync(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
+    HRESULT put_EnableLipSync(VARIANT_BOOL) noexcept override { return E_NOTIMPL; }
+    HRESULT get_Protocol(StreamingProtocolEnum* protocol) noexcept override
+    {
+        return ReturnLocked(Device(), protocol, speTCP);
+    }
+    HRESULT put_Protocol(StreamingProtocolEnum protocol) noexcept override { return AcceptIf(protocol == speTCP); }
+    HRESULT get_KeyFrameMode(long* mode) noexcept override { return ReturnLocked(Device(), mode, 0); }
+    HRESULT put_KeyFrameMode(long) noexcept override { return E_NOTIMPL; }
+    HRESULT Stop() noexcept override;
+    HRESULT get_MediaType(MediaTypeEnum* type) noexcept override { return ReturnLocked(Device(), type, m_mediaType); }
 
     // IDataStream2
-    HRESULT get_ConnectionState(ConnectResultEnum* state) override { return ReturnLocked(state, m_state.load()); }
+    HRESULT get_ConnectionState(ConnectResultEnum* state) noexcept override
+    {
+        return ReturnLocked(Device(), state, m_state.load());
+    }
 
     // IOpenDataStream3
-    HRESULT GetStream(ULONG index, IUnknown** stream) override;
-    HRESULT EnableEvents() override;
-    HRESULT DisableEvents() override;
+    HRESULT GetStream(ULONG index, IUnknown** stream) noexcept override;
+    HRESULT EnableEvents() noexcept override;
+    HRESULT DisableEvents() noexcept override;
 
 protected:
     static constexpr long kMainEncoder = 1;  // 0 means the same
@@ -58,14 +74,7 @@ protected:
     void FinalRelease() noexcept override;
 
     const DataStreamInit& Init() const noexcept { return m_init; }
-    const CCriticalSection& DeviceLock() const { return m_init.device->GetDeviceLock(); }
-
-    template <class Out, class Value>
-    HRESULT ReturnLocked(Out* out, const Value& value) const noexcept
-    {
-        CScopedLock lock(DeviceLock());
-        return com::Return(out, value);
-    }
+    const IiProxyData& Device() const noexcept { return *m_init.device; }
 
 private:
     static HRESULT AcceptIf(bool isValid) noexcept { return isValid ? S_OK : E_INVALIDARG; }

@@ -12,27 +12,27 @@ class CoDataStreamLiveAudio : public CDataStream {
 public:
     CoDataStreamLiveAudio() : CDataStream(mteAudio) { AddConnectionPoint<_IOpenLiveStreamEvents>(); }
 
-    HRESULT get_Encoder(long* encoder) override
+    HRESULT get_Encoder(long* encoder) noexcept override
     {
         return Logged(TARSK_LOG_SITE, CDataStream::get_Encoder(encoder), "encoder", encoder);
     }
-    HRESULT put_Encoder(long encoder) override
+    HRESULT put_Encoder(long encoder) noexcept override
     {
         return Logged(TARSK_LOG_SITE, CDataStream::put_Encoder(encoder), "encoder", &encoder);
     }
-    HRESULT get_Coding(CodingEnum* coding) override
+    HRESULT get_Coding(CodingEnum* coding) noexcept override
     {
         return Logged(TARSK_LOG_SITE, CDataStream::get_Coding(coding), "coding", coding);
     }
-    HRESULT put_Coding(CodingEnum coding) override
+    HRESULT put_Coding(CodingEnum coding) noexcept override
     {
         return Logged(TARSK_LOG_SITE, CDataStream::put_Coding(coding), "coding", &coding);
     }
-    HRESULT get_Volume(long* volume) override
+    HRESULT get_Volume(long* volume) noexcept override
     {
         return Logged(TARSK_LOG_SITE, CDataStream::get_Volume(volume), "volume", volume);
     }
-    HRESULT put_Volume(long volume) override
+    HRESULT put_Volume(long volume) noexcept override
     {
         return Logged(TARSK_LOG_SITE, CDataStream::put_Volume(volume), "volume", &volume);
     }

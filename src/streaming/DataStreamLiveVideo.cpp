@@ -15,8 +15,8 @@ class CoDataStreamLiveVideo : public CDataStream {
 public:
     CoDataStreamLiveVideo() : CDataStream(mteVideo) { AddConnectionPoint<_IOpenLiveStreamEvents>(); }
 
-    HRESULT get_Encoder(long* encoder) override { return ReturnLocked(encoder, m_encoder); }
-    HRESULT put_Encoder(long encoder) override;
+    HRESULT get_Encoder(long* encoder) noexcept override { return ReturnLocked(Device(), encoder, m_encoder); }
+    HRESULT put_Encoder(long encoder) noexcept override;
 
 private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoDataStreamLiveVideo; }
@@ -30,13 +30,11 @@ private:
     ComPtr<IUnknown> m_hostInner;
 };
 
-HRESULT CoDataStreamLiveVideo::put_Encoder(long encoder)
+HRESULT CoDataStreamLiveVideo::put_Encoder(long encoder) noexcept
 {
     if (encoder < 0 || encoder > kSubStreamEncoder)
         return E_INVALIDARG;
-    CScopedLock lock(DeviceLock());
-    m_encoder = encoder;
-    return S_OK;
+    return Locked(Device(), [&] { m_encoder = encoder; });
 }
 
 ComPtr<IUnknown> CoDataStreamLiveVideo::StreamAt(ULONG index)

@@ -21,7 +21,7 @@ void CLiveDelivery::Send(const Packet& packet, uint32_t channel, StreamLogicalTy
 
         const ComPtr<IiStreamItem> item = build();
         const auto items = m_collections.Create<IOpenStreamItems>();
-        com::Check(items->AddItem(item.Get()));
+        TARSK_CHECK(items->AddItem(item.Get()));
         for (const ComPtr<_IiLiveStreamerEvents>& subscriber : subscribers)
             subscriber->OnItems(*items);
     });

@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiLiveStreamer.h"
 
 namespace tarsk {
@@ -15,12 +16,12 @@ public:
 
     void SetEncoder(long encoder) noexcept override { m_encoder = encoder; }
 
-    HRESULT StartStreaming() override;
-    HRESULT StopStreaming() override;
-    HRESULT RequestKeyItem() override { return S_OK; }
-    HRESULT get_LogicalType(GUID* type) override { return com::Return(type, HostIdOf(m_init.logicalType)); }
-    HRESULT get_StreamURL(BSTR* url) override { return com::Return(url, L"URL"); }
-    HRESULT get_SourceID(BSTR* id) override { return com::Return(id, L"SOURCE"); }
+    HRESULT StartStreaming() noexcept override;
+    HRESULT StopStreaming() noexcept override;
+    HRESULT RequestKeyItem() noexcept override { return S_OK; }
+    HRESULT get_LogicalType(GUID* type) noexcept override { return com::Return(type, HostIdOf(m_init.logicalType)); }
+    HRESULT get_StreamURL(BSTR* url) noexcept override { return com::Return(url, L"URL"); }
+    HRESULT get_SourceID(BSTR* id) noexcept override { return com::Return(id, L"SOURCE"); }
 
 private:
     ComPtr<_IiLiveStreamerEvents> TryHold() noexcept override;
@@ -41,25 +42,24 @@ private:
     std::atomic<bool> m_isStarted = false;
 };
 
-HRESULT CoLiveStream::StartStreaming()
+HRESULT CoLiveStream::StartStreaming() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    return com::Guard([&] {
+    return Locked(*m_init.device, [&] {
         if (m_startCount == 0)
             Attach();
         ++m_startCount;
     });
 }
 
-HRESULT CoLiveStream::StopStreaming()
+HRESULT CoLiveStream::StopStreaming() noexcept
 {
     LOG_ENTRY();
-    CScopedLock lock(m_init.device->GetDeviceLock());
-    // Hosts stop also after a start that failed; a stop that no start matched changes nothing.
-    if (m_startCount > 0 && --m_startCount == 0)
-        Detach();
-    return S_OK;
+    return Locked(*m_init.device, [&] {
+        // Hosts stop also after a start that failed; a stop that no start matched changes nothing.
+        if (m_startCount > 0 && --m_startCount == 0)
+            Detach();
+    });
 }
 
 // Changes nothing when it throws.

@@ -1,5 +1,6 @@
 #include "foundation/Channels.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiDataStream.h"
 #include "streaming/IiMediaSession.h"
 
@@ -11,23 +12,30 @@ class CoMediaSession final : public com::Object<com::Dual<IMediaSession>> {
 public:
     explicit CoMediaSession(DataStreamInit init) noexcept : m_init(std::move(init)) {}
 
-    HRESULT get_SessionID(BSTR* id) override { return com::Return(id, L""); }
-    HRESULT GetVideoStream(IDataStream** stream) override { return Get(stream, m_video, CreateDataStreamReplayVideo); }
-    HRESULT GetAudioStream(IDataStream** stream) override { return Get(stream, m_audio, CreateDataStreamReplayAudio); }
-    HRESULT get_SourceURL(BSTR* url) override { return com::Return(url, L""); }
-    HRESULT get_SinkURL(BSTR* url) override { return com::Return(url, L""); }
+    HRESULT get_SessionID(BSTR* id) noexcept override { return com::Return(id, L""); }
+    HRESULT GetVideoStream(IDataStream** stream) noexcept override
+    {
+        return Get(stream, m_video, CreateDataStreamReplayVideo);
+    }
+    HRESULT GetAudioStream(IDataStream** stream) noexcept override
+    {
+        return Get(stream, m_audio, CreateDataStreamReplayAudio);
+    }
+    HRESULT get_SourceURL(BSTR* url) noexcept override { return com::Return(url, L""); }
+    HRESULT get_SinkURL(BSTR* url) noexcept override { return com::Return(url, L""); }
 
 private:
     HRESULT Get(IDataStream** stream, ComPtr<IiDataStream>& kept, ComPtr<IiDataStream> (*create)()) const noexcept
     {
-        CScopedLock lock(m_init.device->GetDeviceLock());
-        return com::ReturnFrom(stream, [&] {
-            if (!kept) {
-                ComPtr<IiDataStream> created = create();
-                created->Initialize(m_init);
-                kept = std::move(created);
-            }
-            return kept;
+        return Locked(*m_init.device, [&] {
+            return com::ReturnFrom(stream, [&] {
+                if (!kept) {
+                    ComPtr<IiDataStream> created = create();
+                    created->Initialize(m_init);
+                    kept = std::move(created);
+                }
+                return kept;
+            });
         });
     }
 
@@ -48,7 +56,7 @@ HRESULT CreateMediaSession(const ProxyConnectorInit& init, long trackId, IPlayba
     if (!controller)
         return E_POINTER;
     return com::ReturnFrom(session, [&] {
-        com::Check(HasBit(init.device->GetUserRights().replayChannelMask, trackId) ? S_OK : E_ACCESSDENIED);
+        TARSK_CHECK(HasBit(init.device->GetUserRights().replayChannelMask, trackId) ? S_OK : E_ACCESSDENIED);
         return com::Make<CoMediaSession>(DataStreamInit{init, controller, static_cast<uint32_t>(trackId)});
     });
 }

@@ -17,7 +17,7 @@ std::vector<ReplayQueueItem> CReplayQueue::Take(long maxCount, const std::functi
         if (std::ssize(taken) >= maxCount || item.hostTransactionId != first.hostTransactionId ||
             item.isFast != first.isFast || !isDue(item))
             break;
-        com::Check(collection.AddItem(item.item.Get()));
+        TARSK_CHECK(collection.AddItem(item.item.Get()));
         taken.push_back(item);
     }
     m_items.erase(m_items.begin(), m_items.begin() + std::ssize(taken));

@@ -9,17 +9,17 @@ CReplayStream::CReplayStream(const DataStreamInit& init, StreamLogicalType kind)
 {
 }
 
-HRESULT CReplayStream::StartStreaming()
+HRESULT CReplayStream::StartStreaming() noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         TraceStart();
         m_isStartRequested = true;
     });
 }
 
-HRESULT CReplayStream::StopStreaming()
+HRESULT CReplayStream::StopStreaming() noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         TraceStop();
         if (m_streamer)
             CountStop();
@@ -28,27 +28,27 @@ HRESULT CReplayStream::StopStreaming()
     });
 }
 
-HRESULT CReplayStream::put_PlaybackTime(DATE time)
+HRESULT CReplayStream::put_PlaybackTime(DATE time) noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         m_playbackTime = time;
         m_isTimePending = ShowsPictures();
         PassOnPendingValues();
     });
 }
 
-HRESULT CReplayStream::put_PlaybackRate(long rate)
+HRESULT CReplayStream::put_PlaybackRate(long rate) noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         m_rate = rate;
         m_isRatePending = true;
         PassOnPendingValues();
     });
 }
 
-HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode)
+HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode) noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         if (m_isStartRequested)
             CountStart(mode == pmeExport);
         m_isStartRequested = false;
@@ -58,22 +58,22 @@ HRESULT CReplayStream::put_PlaybackMode(PlaybackModeEnum mode)
     });
 }
 
-HRESULT CReplayStream::MoveTo(ULONGLONG transactionId)
+HRESULT CReplayStream::MoveTo(ULONGLONG transactionId) noexcept
 {
-    return Locked([&] {
+    return Locked(Device(), [&] {
         m_hostTransactionId = transactionId;
         if (m_streamer)
             m_streamer->MoveTo(Handle(), transactionId, m_playbackTime);
     });
 }
 
-HRESULT CReplayStream::Next(long maxCount, IOpenStreamItems** items, long* flags, ULONGLONG* transactionId)
+HRESULT CReplayStream::Next(long maxCount, IOpenStreamItems** items, long* flags, ULONGLONG* transactionId) noexcept
 {
     if (!items || !flags || !transactionId)
         return E_POINTER;
     *items = nullptr;
     *flags = 0;
-    return Locked([&] {
+    return Locked(Device(), [&] {
         if (!PrepareNext())
             return;
         auto collection = m_collections.Create<IOpenStreamItems>();
@@ -90,7 +90,7 @@ HRESULT CReplayStream::Next(long maxCount, IOpenStreamItems** items, long* flags
     });
 }
 
-HRESULT CReplayStream::get_PlaybackController(IPlaybackController** controller)
+HRESULT CReplayStream::get_PlaybackController(IPlaybackController** controller) noexcept
 {
     return com::Return(controller, m_init.extra);
 }

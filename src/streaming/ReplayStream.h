@@ -2,6 +2,7 @@
 
 #include "foundation/HostObjects.h"
 #include "foundation/com/Com.h"
+#include "session/DeviceLock.h"
 #include "streaming/IiReplayStream.h"
 #include "streaming/ReplayQueue.h"
 
@@ -13,22 +14,22 @@ class CReplayStream : public com::Object<IOpenReplayStream> {
 public:
     CReplayStream(const DataStreamInit& init, StreamLogicalType kind);
 
-    HRESULT StartStreaming() override;
-    HRESULT StopStreaming() override;
-    HRESULT get_LogicalType(GUID* type) override { return com::Return(type, HostIdOf(m_kind)); }
-    HRESULT get_StreamURL(BSTR* url) override { return com::Return(url, L""); }
-    HRESULT get_SourceID(BSTR* id) override { return com::Return(id, L""); }
-    HRESULT put_PlaybackTime(DATE time) override;
-    HRESULT put_PlaybackRate(long rate) override;
-    HRESULT put_PlaybackMode(PlaybackModeEnum mode) override;
-    HRESULT MoveTo(ULONGLONG transactionId) override;
-    HRESULT Next(long maxCount, IOpenStreamItems** items, long* flags, ULONGLONG* transactionId) override;
-    HRESULT get_PlaybackController(IPlaybackController** controller) override;
-    HRESULT Invalidate(DATE* start, DATE* end) override { return start && end ? S_FALSE : E_POINTER; }
+    HRESULT StartStreaming() noexcept override;
+    HRESULT StopStreaming() noexcept override;
+    HRESULT get_LogicalType(GUID* type) noexcept override { return com::Return(type, HostIdOf(m_kind)); }
+    HRESULT get_StreamURL(BSTR* url) noexcept override { return com::Return(url, L""); }
+    HRESULT get_SourceID(BSTR* id) noexcept override { return com::Return(id, L""); }
+    HRESULT put_PlaybackTime(DATE time) noexcept override;
+    HRESULT put_PlaybackRate(long rate) noexcept override;
+    HRESULT put_PlaybackMode(PlaybackModeEnum mode) noexcept override;
+    HRESULT MoveTo(ULONGLONG transactionId) noexcept override;
+    HRESULT Next(long maxCount, IOpenStreamItems** items, long* flags, ULONGLONG* transactionId) noexcept override;
+    HRESULT get_PlaybackController(IPlaybackController** controller) noexcept override;
+    HRESULT Invalidate(DATE* start, DATE* end) noexcept override { return start && end ? S_FALSE : E_POINTER; }
 
 protected:
     // All that follows needs the device lock.
-    const CCriticalSection& DeviceLock() const { return m_init.device->GetDeviceLock(); }
+    const IiProxyData& Device() const noexcept { return *m_init.device; }
 
     // The first start attaches and the last stop detaches.
     void CountStart(bool isExport);
@@ -50,14 +51,6 @@ protected:
 
     void TraceStart() const noexcept;
     void TraceStop() const noexcept;
-
-    // Runs the body of a COM method.
-    template <class Body>
-    HRESULT Locked(Body&& body) noexcept
-    {
-        CScopedLock lock(DeviceLock());
-        return com::Guard(body);
-    }
 
 private:
     void FinalRelease() noexcept override { Detach(); }

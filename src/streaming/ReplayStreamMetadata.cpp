@@ -11,9 +11,9 @@ public:
 
     std::optional<uint64_t> GetWaitingItemNumber() const noexcept override { return Queue().FirstNumber(); }
 
-    HRESULT MoveTo(ULONGLONG transactionId) override
+    HRESULT MoveTo(ULONGLONG transactionId) noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             LOG_OPERATE("TransactionId=%llu.Go to time=%s.", transactionId, PlaybackTimeText().c_str());
             return CReplayStream::MoveTo(transactionId);
         });

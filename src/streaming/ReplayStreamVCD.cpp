@@ -8,18 +8,18 @@ class CoReplayStreamVCD final : public CReplayStream {
 public:
     explicit CoReplayStreamVCD(const DataStreamInit& init) : CReplayStream(init, StreamLogicalType::Vcd) {}
 
-    HRESULT StartStreaming() override
+    HRESULT StartStreaming() noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             TraceStart();
             ForgetPendingValues();
             CountStart(false);
         });
     }
 
-    HRESULT StopStreaming() override
+    HRESULT StopStreaming() noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             TraceStop();
             CountStop();
         });

@@ -11,42 +11,43 @@ public:
 
     void SetLinkedStream(ComPtr<IiReplayStreamMetadata> metadata) noexcept override { m_linked = std::move(metadata); }
 
-    HRESULT StartStreaming() override
+    HRESULT StartStreaming() noexcept override
     {
-        CScopedLock lock(DeviceLock());
-        LOG_OPERATE("Start streaming video: chan=%u count=%d", Channel(), AttachCount() + 1);
-        return CReplayStream::StartStreaming();
+        return Locked(Device(), [&] {
+            LOG_OPERATE("Start streaming video: chan=%u count=%d", Channel(), AttachCount() + 1);
+            return CReplayStream::StartStreaming();
+        });
     }
 
-    HRESULT StopStreaming() override
+    HRESULT StopStreaming() noexcept override
     {
         LOG_ENTRY();
         return CReplayStream::StopStreaming();
     }
 
-    HRESULT get_StreamURL(BSTR* url) override
+    HRESULT get_StreamURL(BSTR* url) noexcept override
     {
         LOG_OPERATE("Stream url=.");
         return CReplayStream::get_StreamURL(url);
     }
 
-    HRESULT get_SourceID(BSTR* id) override
+    HRESULT get_SourceID(BSTR* id) noexcept override
     {
         LOG_OPERATE("Source id=.");
         return CReplayStream::get_SourceID(id);
     }
 
-    HRESULT put_PlaybackRate(long rate) override
+    HRESULT put_PlaybackRate(long rate) noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             LOG_OPERATE("Playback rate=%ld.go to time=%s.", rate, PlaybackTimeText().c_str());
             return CReplayStream::put_PlaybackRate(rate);
         });
     }
 
-    HRESULT MoveTo(ULONGLONG transactionId) override
+    HRESULT MoveTo(ULONGLONG transactionId) noexcept override
     {
-        return Locked([&] {
+        return Locked(Device(), [&] {
             LOG_OPERATE("Move to time:%s.Transaction id=%llu.", PlaybackTimeText().c_str(), transactionId);
             return CReplayStream::MoveTo(transactionId);
         });

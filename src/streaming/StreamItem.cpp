@@ -20,12 +20,12 @@ public:
 
     DATE GetDeviceTime() const noexcept override { return m_values.deviceTime; }
 
-    HRESULT get_CodingType(GUID* coding) override { return com::Return(coding, m_values.coding); }
-    HRESULT get_DeviceTime(DATE* time) override { return com::Return(time, m_values.deviceTime); }
-    HRESULT get_ArrivalTime(DATE* time) override { return com::Return(time, kUnknownTime); }
-    HRESULT get_Flags(ULONG* flags) override { return com::Return(flags, m_values.flags); }
-    HRESULT get_HierarchyLevel(ULONG* level) override { return com::Return(level, kHierarchyLevel); }
-    HRESULT get_Payload(IBuffer** payload) override { return com::Return(payload, m_values.payload); }
+    HRESULT get_CodingType(GUID* coding) noexcept override { return com::Return(coding, m_values.coding); }
+    HRESULT get_DeviceTime(DATE* time) noexcept override { return com::Return(time, m_values.deviceTime); }
+    HRESULT get_ArrivalTime(DATE* time) noexcept override { return com::Return(time, kUnknownTime); }
+    HRESULT get_Flags(ULONG* flags) noexcept override { return com::Return(flags, m_values.flags); }
+    HRESULT get_HierarchyLevel(ULONG* level) noexcept override { return com::Return(level, kHierarchyLevel); }
+    HRESULT get_Payload(IBuffer** payload) noexcept override { return com::Return(payload, m_values.payload); }
 
 private:
     const StreamItemValues m_values;

@@ -19,15 +19,15 @@ Payload CreatePayload()
     Payload payload;
     if (const ComPtr<IiProxyCore> core = GetProxyCore())
         payload.buffer = core->CreateBuffer();
-    com::Check(payload.buffer ? payload.buffer->CreateWriteableStream(payload.writer.Put()) : E_POINTER);
-    com::Check(payload.writer ? S_OK : E_POINTER);
+    TARSK_CHECK(payload.buffer ? payload.buffer->CreateWriteableStream(payload.writer.Put()) : E_POINTER);
+    TARSK_CHECK(payload.writer ? S_OK : E_POINTER);
     return payload;
 }
 
 ComPtr<IBuffer> CopyToHost(std::span<const uint8_t> bytes)
 {
     const Payload payload = CreatePayload();
-    com::Check(payload.writer->Write(bytes.data(), static_cast<ULONG>(bytes.size())));
+    TARSK_CHECK(payload.writer->Write(bytes.data(), static_cast<ULONG>(bytes.size())));
     return payload.buffer;
 }
 
@@ -52,15 +52,15 @@ ComPtr<IiStreamItem> StreamItemBuilder::Metadata(DATE time, const FrameInfo& fra
     if (const std::optional<std::wstring> inputName = m_device->FindChannelName(frame.channel)) {
         const auto login = m_device->GetLoginData();
         const auto metadata = m_metadataFactory.Create<IMediaItemMetadata>();
-        com::Check(metadata->SetItemFlags(MapItemFlags(frame.flags)));
-        com::Check(metadata->SetExtendedFlags(0));
-        com::Check(metadata->SetInputName(com::Bstr(*inputName).Get()));
-        com::Check(metadata->SetMacAddress(com::Bstr(Utf8ToWide(login->macAddress)).Get()));
-        com::Check(metadata->SetDeviceName(com::Bstr(Utf8ToWide(login->dvrName)).Get()));
-        com::Check(metadata->SetText(com::Bstr(L"").Get()));
-        com::Check(metadata->SetTimeOffset(m_device->GetTimeOffsetAt(time)));
-        com::Check(metadata->SetStreamRate(ComputeStreamRate(frame.width, frame.height, frameLength)));
-        com::Check(metadata->WriteTo(payload.writer.Get()));
+        TARSK_CHECK(metadata->SetItemFlags(MapItemFlags(frame.flags)));
+        TARSK_CHECK(metadata->SetExtendedFlags(0));
+        TARSK_CHECK(metadata->SetInputName(com::Bstr(*inputName).Get()));
+        TARSK_CHECK(metadata->SetMacAddress(com::Bstr(Utf8ToWide(login->macAddress)).Get()));
+        TARSK_CHECK(metadata->SetDeviceName(com::Bstr(Utf8ToWide(login->dvrName)).Get()));
+        TARSK_CHECK(metadata->SetText(com::Bstr(L"").Get()));
+        TARSK_CHECK(metadata->SetTimeOffset(m_device->GetTimeOffsetAt(time)));
+        TARSK_CHECK(metadata->SetStreamRate(ComputeStreamRate(frame.width, frame.height, frameLength)));
+        TARSK_CHECK(metadata->WriteTo(payload.writer.Get()));
     }
     return CreateStreamItem({CODING_FrameMetadata, time, FlagsOf(frame), payload.buffer});
 }

@@ -113,6 +113,45 @@ TEST_F(ComObject, EnumeratesItsConnectionsAndRefusesWrongOnes)
     EXPECT_EQ(point->Unadvise(connections[0].dwCookie + 1), CONNECT_E_NOCONNECTION);
 }
 
+struct Failure {
+    HRESULT result = S_OK;
+    LogSite where;
+    std::string what;
+};
+std::vector<Failure> g_reported;
+
+TEST(FailureReporter, IsToldOfEachCaughtFailureAndWhereItBegan)
+{
+    struct Case {
+        void (*body)();
+        Failure expected;
+    };
+    const Case cases[] = {
+        {[] { TARSK_CHECK(E_ACCESSDENIED); }, {E_ACCESSDENIED, {__FILE__, nullptr, __LINE__}, ""}},
+        {[] { TARSK_THROW(E_ABORT); }, {E_ABORT, {__FILE__, nullptr, __LINE__}, ""}},
+        {[] { throw std::length_error("too long"); }, {E_FAIL, {}, "too long"}},
+        {[] { TARSK_CHECK(S_FALSE); }, {}},
+    };
+    com::SetFailureReporter([](HRESULT result, const LogSite& where, const char* what) noexcept {
+        g_reported.push_back({result, where, what ? what : ""});
+    });
+    for (const auto& [body, expected] : cases) {
+        g_reported.clear();
+        EXPECT_EQ(com::Guard(body), expected.result);
+        if (expected.result == S_OK) {
+            EXPECT_TRUE(g_reported.empty());
+            continue;
+        }
+        ASSERT_EQ(g_reported.size(), 1u);
+        const Failure& told = g_reported.front();
+        EXPECT_EQ(told.result, expected.result);
+        EXPECT_STREQ(told.where.file, expected.where.file);
+        EXPECT_EQ(told.where.line, expected.where.line);
+        EXPECT_EQ(told.what, expected.what);
+    }
+    com::SetFailureReporter(nullptr);
+}
+
 TEST(BorrowedSafeArray, CanBeCopiedButNeitherResizedNorFreed)
 {
     const std::vector<uint8_t> bytes{1, 2, 3};

@@ -65,6 +65,20 @@ TEST_F(ProxyControl, NeedsAConnection)
     EXPECT_EQ(m_control->GetExportURL(kFrom, kTo, url.Put()), E_UNEXPECTED);
 }
 
+TEST_F(ProxyControl, LogsTheLineWhereAFailureBegan)
+{
+    Connect();
+    LogWatcher log;
+    HddInfo disks{};
+    EXPECT_EQ(m_control->get_HddInfo(&disks), E_NOTIMPL);
+
+    const std::vector<std::string> lines = log.Lines();
+    const auto failure = std::ranges::find_if(
+        lines, [](const std::string& line) { return line.ends_with("Failed with error 0x80004001."); });
+    ASSERT_NE(failure, lines.end());
+    EXPECT_THAT(*failure, ContainsRegex(R"(\[Error\].*\[ProxyControl\], \[CoProxy::get_HddInfo\], \[\d+\]\t)"));
+}
+
 TEST_F(ProxyControl, NoCameraIsCovertOnceTheStatusIsKnown)
 {
     Connect({.users = {{"guard", "secret", sim::AllRightsBut({sim::kLiveRight})}}});

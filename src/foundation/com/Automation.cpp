@@ -23,13 +23,13 @@ SafeArray::SafeArray(std::span<const uint8_t> bytes)
 
 BorrowedSafeArray::BorrowedSafeArray(std::span<const uint8_t> bytes)
 {
-    Check(SafeArrayAllocDescriptorEx(VT_UI1, 1, m_descriptor.Put()));
+    TARSK_CHECK(SafeArrayAllocDescriptorEx(VT_UI1, 1, m_descriptor.Put()));
     SAFEARRAY& array = *Get();
     array.fFeatures |= FADF_AUTO | FADF_FIXEDSIZE;
     array.cbElements = 1;
     array.rgsabound[0] = {.cElements = static_cast<ULONG>(bytes.size()), .lLbound = 0};
     array.pvData = const_cast<uint8_t*>(bytes.data());
-    Check(SafeArrayLock(&array));
+    TARSK_CHECK(SafeArrayLock(&array));
 }
 
 BorrowedSafeArray::~BorrowedSafeArray()
@@ -40,7 +40,7 @@ BorrowedSafeArray::~BorrowedSafeArray()
 
 Variant::Variant(const VARIANT& other) : Variant()
 {
-    Check(VariantCopy(this, const_cast<VARIANT*>(&other)));
+    TARSK_CHECK(VariantCopy(this, const_cast<VARIANT*>(&other)));
 }
 
 Variant::Variant(bool value) noexcept : Variant()

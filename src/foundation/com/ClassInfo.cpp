@@ -9,7 +9,7 @@ namespace {
 GUID GuidOf(ITypeInfo& type)
 {
     TYPEATTR* attributes = nullptr;
-    Check(type.GetTypeAttr(&attributes));
+    TARSK_CHECK(type.GetTypeAttr(&attributes));
     const GUID guid = attributes->guid;
     type.ReleaseTypeAttr(attributes);
     return guid;
@@ -24,11 +24,11 @@ GUID DefaultSourceOf(ITypeInfo& coclass)
             continue;
         HREFTYPE reference = 0;
         ComPtr<ITypeInfo> source;
-        Check(coclass.GetRefTypeOfImplType(index, &reference));
-        Check(coclass.GetRefTypeInfo(reference, source.Put()));
+        TARSK_CHECK(coclass.GetRefTypeOfImplType(index, &reference));
+        TARSK_CHECK(coclass.GetRefTypeInfo(reference, source.Put()));
         return GuidOf(*source);
     }
-    throw Error(E_FAIL);
+    TARSK_THROW(E_FAIL);
 }
 
 }  // namespace

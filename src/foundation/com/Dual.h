@@ -25,7 +25,7 @@ public:
     HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) noexcept override
     {
         return ReturnFrom(info, [&] {
-            Check(index == 0 ? S_OK : DISP_E_BADINDEX);
+            TARSK_CHECK(index == 0 ? S_OK : DISP_E_BADINDEX);
             return LoadTypeInfo(__uuidof(Interface));
         });
     }

@@ -18,7 +18,8 @@ public:
     {
     }
 
-    HRESULT Next(ULONG count, std::invoke_result_t<decltype(Copy), const Item&>* elements, ULONG* fetched) override
+    HRESULT Next(ULONG count, std::invoke_result_t<decltype(Copy), const Item&>* elements,
+                 ULONG* fetched) noexcept override
     {
         if (!elements || (!fetched && count != 1))
             return E_POINTER;
@@ -34,7 +35,7 @@ public:
         return result;
     }
 
-    HRESULT Skip(ULONG count) override
+    HRESULT Skip(ULONG count) noexcept override
     {
         CScopedLock lock(m_lock);
         const size_t wanted = m_position + count;
@@ -42,14 +43,14 @@ public:
         return m_position == wanted ? S_OK : S_FALSE;
     }
 
-    HRESULT Reset() override
+    HRESULT Reset() noexcept override
     {
         CScopedLock lock(m_lock);
         m_position = 0;
         return S_OK;
     }
 
-    HRESULT Clone(Interface** clone) override
+    HRESULT Clone(Interface** clone) noexcept override
     {
         CScopedLock lock(m_lock);
         return ReturnFrom(clone, [&] { return Make<Enumerator>(m_items, m_position); });

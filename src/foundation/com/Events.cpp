@@ -34,7 +34,7 @@ ConnectionPoint::Connections ConnectionPoint::Snapshot() const noexcept
     return m_connections;
 }
 
-HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object)
+HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object) noexcept
 {
     if (!object)
         return E_POINTER;
@@ -43,17 +43,17 @@ HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object)
     return isMine ? S_OK : E_NOINTERFACE;
 }
 
-HRESULT ConnectionPoint::GetConnectionInterface(IID* iid)
+HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) noexcept
 {
     return Return(iid, m_source);
 }
 
-HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container)
+HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) noexcept
 {
     return Return(container, ComPtr(&m_container));
 }
 
-HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
+HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) noexcept
 {
     if (!sink || !cookie)
         return E_POINTER;
@@ -74,7 +74,7 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
     });
 }
 
-HRESULT ConnectionPoint::Unadvise(DWORD cookie)
+HRESULT ConnectionPoint::Unadvise(DWORD cookie) noexcept
 {
     return Guard([&] {
         Connections previous;  // outlives the lock, because releasing the sink runs the client's code
@@ -87,13 +87,13 @@ HRESULT ConnectionPoint::Unadvise(DWORD cookie)
     });
 }
 
-HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections)
+HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) noexcept
 {
     return ReturnFrom(connections,
                       [&] { return Make<Enumerator<IEnumConnections, Connection, CopyConnection>>(*Snapshot()); });
 }
 
-HRESULT ConnectionPointContainer::EnumConnectionPoints(IEnumConnectionPoints** points)
+HRESULT ConnectionPointContainer::EnumConnectionPoints(IEnumConnectionPoints** points) noexcept
 {
     return ReturnFrom(points, [&] {
         std::vector<ComPtr<IConnectionPoint>> all;
@@ -103,7 +103,7 @@ HRESULT ConnectionPointContainer::EnumConnectionPoints(IEnumConnectionPoints** p
     });
 }
 
-HRESULT ConnectionPointContainer::FindConnectionPoint(REFIID source, IConnectionPoint** point)
+HRESULT ConnectionPointContainer::FindConnectionPoint(REFIID source, IConnectionPoint** point) noexcept
 {
     if (!point)
         return E_POINTER;

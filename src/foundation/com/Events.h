@@ -25,15 +25,15 @@ public:
     REFIID Source() const noexcept { return m_source; }
     Connections Snapshot() const noexcept;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return m_container.AddRef(); }
-    ULONG Release() override { return m_container.Release(); }
+    HRESULT QueryInterface(REFIID iid, void** object) noexcept override;
+    ULONG AddRef() noexcept override { return m_container.AddRef(); }
+    ULONG Release() noexcept override { return m_container.Release(); }
 
-    HRESULT GetConnectionInterface(IID* iid) override;
-    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
-    HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
-    HRESULT Unadvise(DWORD cookie) override;
-    HRESULT EnumConnections(IEnumConnections** connections) override;
+    HRESULT GetConnectionInterface(IID* iid) noexcept override;
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) noexcept override;
+    HRESULT Advise(IUnknown* sink, DWORD* cookie) noexcept override;
+    HRESULT Unadvise(DWORD cookie) noexcept override;
+    HRESULT EnumConnections(IEnumConnections** connections) noexcept override;
 
 private:
     IConnectionPointContainer& m_container;
@@ -49,8 +49,8 @@ class ConnectionPointContainer : public IConnectionPointContainer {
 public:
     IUnknown* Find(REFIID iid) noexcept { return iid == __uuidof(IConnectionPointContainer) ? this : nullptr; }
 
-    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
-    HRESULT FindConnectionPoint(REFIID source, IConnectionPoint** point) override;
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) noexcept override;
+    HRESULT FindConnectionPoint(REFIID source, IConnectionPoint** point) noexcept override;
 
 protected:
     // For the constructor of a class that has one source interface more than its base.

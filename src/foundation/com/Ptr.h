@@ -80,7 +80,7 @@ public:
     {
         ComPtr<Interface> other = TryAs<Interface>();
         if (!other)
-            throw com::Error(m_object ? E_NOINTERFACE : E_POINTER);
+            TARSK_THROW(m_object ? E_NOINTERFACE : E_POINTER);
         return other;
     }
 

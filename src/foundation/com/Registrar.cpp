@@ -45,7 +45,7 @@ public:
 
         entry.name = Expand(Take());
         if (entry.name.empty())  // would name the parent key, and remove it
-            throw Error(SELFREG_E_CLASS);
+            TARSK_THROW(SELFREG_E_CLASS);
         if (Accept(L"=") && Accept(L"s"))
             entry.text = Expand(Take());
         if (Accept(L"{")) {
@@ -85,7 +85,7 @@ std::wstring LoadScript(HRSRC resource)
 
 void CheckStatus(LSTATUS status)
 {
-    Check(HRESULT_FROM_WIN32(status));
+    TARSK_CHECK(HRESULT_FROM_WIN32(status));
 }
 
 void CheckRemoval(LSTATUS status)

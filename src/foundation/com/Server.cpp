@@ -12,7 +12,7 @@ class ClassFactory : public Object<IClassFactory> {
 public:
     explicit ClassFactory(const ClassEntry& entry) : m_entry(entry) {}
 
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) noexcept override
     {
         if (!object)
             return E_POINTER;
@@ -23,7 +23,7 @@ public:
             [&] { return (outer ? m_entry.createInner(outer) : m_entry.create())->QueryInterface(iid, object); });
     }
 
-    HRESULT LockServer(BOOL lock) override
+    HRESULT LockServer(BOOL lock) noexcept override
     {
         (lock ? LockModule : UnlockModule)();
         return S_OK;

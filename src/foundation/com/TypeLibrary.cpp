@@ -13,7 +13,7 @@ std::vector<ComPtr<ITypeLib>> LoadEmbeddedLibraries()
     std::vector<ComPtr<ITypeLib>> libraries;
     for (int id = 1; FindResourceA(GetThisModule(), MAKEINTRESOURCEA(id), "TYPELIB"); ++id) {
         const std::wstring path = GetThisModulePath() + L'\\' + std::to_wstring(id);
-        Check(LoadTypeLibEx(path.c_str(), REGKIND_NONE, libraries.emplace(libraries.begin())->Put()));
+        TARSK_CHECK(LoadTypeLibEx(path.c_str(), REGKIND_NONE, libraries.emplace(libraries.begin())->Put()));
     }
     return libraries;
 }
@@ -27,7 +27,7 @@ ComPtr<ITypeInfo> LoadTypeInfo(REFGUID guid)
         if (ComPtr<ITypeInfo> info; SUCCEEDED(library->GetTypeInfoOfGuid(guid, info.Put())))
             return info;
     }
-    throw Error(TYPE_E_ELEMENTNOTFOUND);
+    TARSK_THROW(TYPE_E_ELEMENTNOTFOUND);
 }
 
 }  // namespace tarsk::com
