@@ -37,9 +37,10 @@ TEST_F(Server, StartsLogsShutsDownAndUnloads)
     for (int time = 0; time < 2; ++time)
         ASSERT_OK(core->Startup(Create<IOpenCore>(CLSID_HostCore).Get()));
     EXPECT_EQ(Get(core, &IOpenZEPCore::get_Status), "QOR.Morvane.DeviceProxy is alive");
-    ASSERT_OK(core->Shutdown());
+    // Read while the file is open: once closed, it may give way to the files of the tests that run beside this one.
     EXPECT_THAT(log.Text(), testing::ContainsRegex("\\[ProxyCore\\], \\[CoProxyCore::get_Status\\], "));
     EXPECT_THAT(log.Text(), testing::HasSubstr("\tStatus:QOR.Morvane.DeviceProxy is alive.\n"));
+    ASSERT_OK(core->Shutdown());
 
     EXPECT_TRUE(CanUnload(L"LumoraHost.dll"));
     EXPECT_FALSE(CanUnload());
