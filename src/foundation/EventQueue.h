@@ -37,6 +37,13 @@ public:
     {
     }
 
+    // For the events pushed from now on.
+    void SetLimits(EventQueueLimits limits)
+    {
+        CScopedLock lock(m_lock);
+        m_limits = limits;
+    }
+
     // Anything but Queued drops the event.
     PushResult Push(Event event)
     {
@@ -114,9 +121,9 @@ private:
 
     const std::function<bool(const Event&)> m_post;
     const SizeOf m_sizeOf;
-    const EventQueueLimits m_limits;
 
     CCriticalSection m_lock;
+    EventQueueLimits m_limits;
     std::deque<Queued> m_events;
     size_t m_bytes = 0;
     bool m_isMessagePosted = false;

@@ -101,7 +101,9 @@ HRESULT CoProxy::StartEventLogSearch(SearchTypeEnum type, DATE start, DATE end)
             return E_UNEXPECTED;
 
         StopEventLogSearch();
-        m_eventLogSearch = EnsureMediaDatabase()->CreateEventLogSearch(type);
+        const ComPtr<IiMediaDatabase>& database = EnsureMediaDatabase();
+        m_eventLogItems.SetLimits(database->GetSearchLimits().events);
+        m_eventLogSearch = database->CreateEventLogSearch(type);
         m_eventLogSearch->SetupSearch(start, end);
         m_eventLogSearch->AddSink(this);
         m_eventLogSearch->StartSearch();
@@ -118,9 +120,17 @@ void CoProxy::StopEventLogSearch() noexcept
     }
 }
 
+// An item that cannot wait for the client fails the list, whose end item the client then gets all the same.
 void CoProxy::OnEventLogItem(const EventLogItem& item)
 {
-    m_eventLogItems.Push(item);
+    if (item.isEnd) {
+        m_eventLogItems.PushLast(item);
+        return;
+    }
+    if (m_eventLogItems.Push(item) == PushResult::Queued)
+        return;
+    LOG_ERROR("Event log: Failed, for the client thread does not take its items, and no more can wait.");
+    TARSK_THROW(HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_QUOTA));
 }
 
 void CoProxy::HookEventLogItem()

@@ -18,6 +18,7 @@ struct EventLogItem {
 inline constexpr EventLogItem kEventLogEnd{.isEnd = true};
 
 struct _IiSearchEventLogEvents {
+    // A listener that cannot take the item throws, which fails the run.
     virtual void OnEventLogItem(const EventLogItem& item) = 0;
 };
 

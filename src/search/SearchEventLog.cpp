@@ -85,14 +85,17 @@ bool CoSearchEventLog::DoPass(CSearchRun& run, TimeTRange window, RecentLogRecor
 {
     const std::optional<int32_t> token = DVRSearchEventLogStart(run, window);
     const std::optional<Records> records = token ? DVRSearchEventLogFind(run, *token) : std::nullopt;
-    for (const EventLogRecord& record : records ? recent.KeepNew(*records, window.start) : Records()) {
-        if (run.IsTerminated())
-            break;
-        FireEventLogItem(
-            {m_timeConverter->DeviceTimeToUtcNoDst(record.time), LogItemEnum(record.type), record.recordNumber, 0});
-    }
+    // The recorder learns of the end also when a listener has refused an item.
+    const HRESULT delivered = com::Guard([&] {
+        for (const EventLogRecord& record : records ? recent.KeepNew(*records, window.start) : Records()) {
+            if (run.IsTerminated())
+                break;
+            FireEventLogItem(
+                {m_timeConverter->DeviceTimeToUtcNoDst(record.time), LogItemEnum(record.type), record.recordNumber, 0});
+        }
+    });
     DVRSearchEventLogStop(token.value_or(0), run.AbandonedEvent());
-    return records.has_value();
+    return records.has_value() && SUCCEEDED(delivered);
 }
 
 std::optional<int32_t> CoSearchEventLog::DVRSearchEventLogStart(const CSearchRun& run, TimeTRange window) const

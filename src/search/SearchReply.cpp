@@ -230,11 +230,15 @@ bool IsConfirmed(std::string_view reply) noexcept
     const SplitReply split = Split(reply);
     std::string_view status = reply.substr(0, reply.find('\n'));
     status = WithoutLeadingBlanks(status.substr(std::min(status.find(' '), status.size())));
-    const std::optional<int> code = TakeNumber<int>(status);
-    if (!split.header || !code || *code < 200 || *code > 299)
+    return split.header && IsConfirmed(TakeNumber<int>(status), split.body);
+}
+
+bool IsConfirmed(std::optional<int> status, std::string_view body) noexcept
+{
+    if (!status || *status < 200 || *status > 299)
         return false;
 
-    for (std::string_view body = split.body; !body.empty();) {
+    while (!body.empty()) {
         std::string_view line = body.substr(0, body.find('\n'));
         body.remove_prefix(std::min(line.size() + 1, body.size()));
         while (!line.empty() && std::ranges::count(" \t\r", line.back()) > 0)

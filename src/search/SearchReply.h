@@ -88,6 +88,9 @@ private:
 // Whether a reply, with its header, says that a request was carried out: a 2xx status, and a line that is "OK".
 bool IsConfirmed(std::string_view reply) noexcept;
 
+// The same for a reply whose header has been read already: its status, and its body.
+bool IsConfirmed(std::optional<int> status, std::string_view body) noexcept;
+
 // The number in a reply of one line, such as "token=7", with or without a line end.
 std::optional<int32_t> ParseReplyNumber(std::string_view reply, std::string_view key) noexcept;
 

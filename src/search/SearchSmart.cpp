@@ -2,7 +2,6 @@
 #include "search/SearchReply.h"
 #include "search/SearchResults.h"
 #include "search/VcaConfig.h"
-#include "session/ReplyText.h"
 
 #include "TarskProxy.h"
 
@@ -121,7 +120,7 @@ bool CoSearchSmart::SearchChannel(const Finder& finder, uint32_t channel)
     return hasSucceeded;
 }
 
-// Anything but an "OK" fails the level: even "Error", with which the recorder finds nothing.
+// Anything but a confirmation fails the level: even "Error", with which the recorder finds nothing.
 bool CoSearchSmart::DVRSearchMediaFindFile(const Finder& finder, uint32_t channel, uint32_t level) const
 {
     const TimeTRange window = finder.run->Query().window;
@@ -130,7 +129,7 @@ bool CoSearchSmart::DVRSearchMediaFindFile(const Finder& finder, uint32_t channe
                finder.id, channel, TimeConditions(ClampTimeRange(window.start, window.end)).c_str(),
                finder.conditions.regions.c_str(), level);
     const CommandReply reply = Request(std::move(path), finder.run->TerminatedEvent());
-    return reply.result == CommandResult::Ok && !reply.isCutShort && IsResponseOk(reply.text);
+    return reply.result == CommandResult::Ok && !reply.isCutShort && IsConfirmed(reply.status, reply.text);
 }
 
 bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t channel)

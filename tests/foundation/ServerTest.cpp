@@ -37,7 +37,7 @@ TEST_F(Server, StartsLogsShutsDownAndUnloads)
     for (int time = 0; time < 2; ++time)
         ASSERT_OK(core->Startup(Create<IOpenCore>(CLSID_HostCore).Get()));
     EXPECT_EQ(Get(core, &IOpenZEPCore::get_Status), "QOR.Morvane.DeviceProxy is alive");
-    // Read while the log is open: once closed, another process's plug-in may delete it to keep ten files.
+    // Read while the file is open: once closed, it may give way to the files of the tests that run beside this one.
     EXPECT_THAT(log.Text(), testing::ContainsRegex("\\[ProxyCore\\], \\[CoProxyCore::get_Status\\], "));
     EXPECT_THAT(log.Text(), testing::HasSubstr("\tStatus:QOR.Morvane.DeviceProxy is alive.\n"));
     ASSERT_OK(core->Shutdown());

@@ -1,3 +1,4 @@
+#include "search/IiMediaDatabase.h"
 #include "support/PluginTest.h"
 
 namespace tarsk::test {
@@ -138,6 +139,26 @@ TEST_F(ProxyControl, ALongEventLogWaitsForTheClientBehindOneMessage)
     for (int number = 1; number <= kEntries; ++number)
         ASSERT_EQ(events.Take(kEventLogItem).Integer(2), number);
     EXPECT_EQ(events.Take(kEventLogItem).Integer(4), VARIANT_TRUE);
+}
+
+TEST_F(ProxyControl, AnEventLogThatTheClientDoesNotTakeFailsButStillEnds)
+{
+    constexpr int kRoom = 50;
+    Connect({.log = std::vector(120, sim::LogEntry{sim::kRecordingsStart})});
+    // The library and this program come from one compiler, so its objects can be seen from inside.
+    dynamic_cast<IiMediaDatabase&>(*Get(m_control.As<IDeviceProxy>(), &IDeviceProxy::get_MediaDatabase))
+        .SetSearchLimits({.events = {.events = kRoom}});
+    EventLog events(m_control, __uuidof(_IVelmoraEvents));
+    LogWatcher log;
+    EXPECT_OK(m_control->GetEventLogList(kFrom, kTo));
+    // Without pumping, so that every item waits for this thread.
+    ASSERT_TRUE(m_recorder->WaitForRequest("action=stopFind&token=1"));
+
+    for (int number = 1; number <= kRoom; ++number)
+        ASSERT_EQ(events.Take(kEventLogItem).Integer(2), number);
+    EXPECT_EQ(events.Take(kEventLogItem).Integer(4), VARIANT_TRUE);
+    EXPECT_THAT(events.TakeAll(), IsEmpty());
+    EXPECT_THAT(log.Text(), HasSubstr("Event log: Failed, for the client thread does not take its items"));
 }
 
 TEST_F(ProxyControl, AContinuousListGoesOnUntilItIsAborted)

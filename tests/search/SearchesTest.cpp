@@ -209,6 +209,10 @@ TEST_F(Searches, SmartSearchFailsOnlyWhenItsLastLevelFailsOrItHasNoConfiguration
                   {"0:30-40 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4"}},
              Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("Error")}, false, levelsBelowTheFirst},
              Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("O")}, false, levelsBelowTheFirst},
+             Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("NOT OK")}, false, levelsBelowTheFirst},
+             Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("OK", "500 Internal Server Error")},
+                  false,
+                  levelsBelowTheFirst},
              Case{{.match = "findNextFile", .action = sim::Action::Reset, .skip = 5}, false, levelsBelowTheFirst},
          }) {
         SCOPED_TRACE(c.fault.match + ' ' + c.fault.bytes);
