@@ -74,7 +74,7 @@ UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now, 
         const SYSTEMTIME time = DateToSystemTime(TimeTToDate(second));
         const std::string path = Format("%sPlugin_logfile_%04d-%02d-%02d_%02d-%02d-%02d.log", directory.c_str(),
                                         time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
-        UniqueKernelHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         const DWORD error = GetLastError();
         isNew = file && error != ERROR_ALREADY_EXISTS;
@@ -124,8 +124,9 @@ void PluginLog::OpenNewLogFile()
     m_openedAt = now;
     if (!m_file)
         return;
+    // No other process may write to the file, so its pointer stays at the end, and a line costs a single write.
     LARGE_INTEGER size{};
-    GetFileSizeEx(m_file.Get(), &size);
+    SetFilePointerEx(m_file.Get(), {}, &size, FILE_END);
     m_fileSize = size.QuadPart;
     if (isNew)
         ++*m_fileCount;
