@@ -12,11 +12,11 @@ void CReplayCommands::AskWebPort()
     m_webPort = GetWebHttpPort(*m_init.device->GetCommand(), &m_abort);
 }
 
-bool CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start,
-                                           uint32_t deviceTransactionId, bool isExport)
+StreamOpening CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start,
+                                                    uint32_t deviceTransactionId, bool isExport)
 {
     if (start == 0)
-        return false;
+        return StreamOpening::Failed;
     LOG_DEBUG("GotoTime=%s.", FormatDateTime(start, true).c_str());
     const std::string path =
         GetStreamPath({channel, ToLocalTime(start), deviceTransactionId, isExport, m_init.device->GetSessionId()});
@@ -31,12 +31,12 @@ bool CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t chan
     }
     if (reply.result != CommandResult::Ok) {
         TRACE_ERROR("[%s] DVRStartReplayStream() failed", m_init.device->Host());
-        return false;
+        return request.socket ? StreamOpening::Failed : StreamOpening::Unreachable;
     }
 
     if (const std::string_view streamId = ExtractStreamId(reply.text).value_or(""); !streamId.empty())
         slot.Open(std::move(request.socket), std::string(streamId));
-    return true;
+    return StreamOpening::Answered;
 }
 
 bool CReplayCommands::DVRSetReplayTime(std::string_view streamId, const TransactionRecord& transaction)
