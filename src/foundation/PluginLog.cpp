@@ -68,6 +68,8 @@ size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const LogS
 }
 
 // Two processes in one file would overwrite each other's lines, so the later one takes the next second's name.
+// Nobody else may write to the file, so a write at its end needs no append mode, which would have the system look up
+// the size of the file for every line.
 UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now, bool& isNew)
 {
     for (uint32_t second = now; second < now + kMaxNamesTried; ++second) {
@@ -78,6 +80,8 @@ UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now, 
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         const DWORD error = GetLastError();
         isNew = file && error != ERROR_ALREADY_EXISTS;
+        if (file && !SetFilePointerEx(file.Get(), {}, nullptr, FILE_END))
+            return {};
         if (file || error != ERROR_SHARING_VIOLATION)
             return file;
     }
@@ -124,9 +128,8 @@ void PluginLog::OpenNewLogFile()
     m_openedAt = now;
     if (!m_file)
         return;
-    // No other process may write to the file, so its pointer stays at the end, and a line costs a single write.
     LARGE_INTEGER size{};
-    SetFilePointerEx(m_file.Get(), {}, &size, FILE_END);
+    GetFileSizeEx(m_file.Get(), &size);
     m_fileSize = size.QuadPart;
     if (isNew)
         ++*m_fileCount;
