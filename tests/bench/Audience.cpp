@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "client/Media.h"
 #include "foundation/Sync.h"
@@ -88,7 +87,8 @@ Tally Audience::Take()
 
 Tally Audience::Watch(std::chrono::seconds warmUp, std::chrono::seconds time)
 {
-    std::this_thread::sleep_for(warmUp);
+    // As a host's thread does: a message that the plug-in has posted holds its object, perhaps a released proxy.
+    PumpFor(warmUp);
     const double lostEarly = m_counter->Take().lostFrames;
 
     const double start = WallSeconds(), cpu = CpuSeconds();
@@ -96,7 +96,7 @@ Tally Audience::Watch(std::chrono::seconds warmUp, std::chrono::seconds time)
     std::vector<double> growth;
     for (auto waited = 0s; waited < time; ++waited) {
         const double before = MemoryMegabytes();
-        std::this_thread::sleep_for(1s);
+        PumpFor(1s);
         growth.push_back(MemoryMegabytes() - before);
     }
     Tally tally = m_counter->Take();
