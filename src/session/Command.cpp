@@ -20,6 +20,10 @@ using std::chrono::milliseconds;
 
 constexpr int kReceiveBufferSize = 102400;
 
+// A replay stream carries as much as a live one. With less room the recorder waits for the reader after every few
+// frames, and the stream plays at a fraction of what the connection can carry.
+constexpr int kStreamReceiveBufferSize = 1024 * 1024;
+
 // The log lines give the outcome of a read as recv does.
 int RecvResult(SocketResult result)
 {
@@ -173,6 +177,7 @@ OpenRequest CCommand::ExecuteRequestForReplay(const CgiRequest& request)
     LOG_DEBUG("Command: DVR cmd='%s'", request.path.c_str());
     SocketOptions options = MakeOptions(request.webPort, request.timeout.value_or(m_timeouts.replayConnect));
     options.replyTimeout = m_defaultTimeout;
+    options.receiveBufferSize = kStreamReceiveBufferSize;
 
     const std::string text = FormatGet(request);
     LOG_DEBUG("Send command:%s.", text.c_str());

@@ -31,11 +31,11 @@ CommandReply CReplayCommands::Control(std::string path)
         {.path = std::move(path), .webPort = m_webPort, .abort = &m_abort});
 }
 
-bool CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start,
-                                           uint32_t deviceTransactionId, bool isExport)
+StreamOpening CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start,
+                                                    uint32_t deviceTransactionId, bool isExport)
 {
     if (start == 0)
-        return false;
+        return StreamOpening::Failed;
     LOG_DEBUG("GotoTime=%s.", FormatDateTime(start, true).c_str());
     const DATE localStart = m_init.device->GetTimeConverter()->UtcToDeviceDateNoDst(start);
     PlaybackStream stream = RequestStream({channel, localStart, deviceTransactionId, isExport}, StreamConnect::Quick);
@@ -43,12 +43,12 @@ bool CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t chan
         LOG_DEBUG("responese=%s.", stream.reply.text.c_str());
     if (stream.reply.result != CommandResult::Ok) {
         TRACE_ERROR("[%s] DVRStartReplayStream() failed", m_init.device->Host());
-        return false;
+        return stream.socket ? StreamOpening::Failed : StreamOpening::Unreachable;
     }
 
     if (const std::string_view streamId = ExtractStreamId(stream.reply.text).value_or(""); !streamId.empty())
         slot.Open(std::move(stream.socket), std::string(streamId));
-    return true;
+    return StreamOpening::Answered;
 }
 
 bool CReplayCommands::DVRSetReplayTime(std::string_view streamId, const TransactionRecord& transaction)

@@ -17,6 +17,13 @@ struct PlaybackStream {
 // one at a time, with the patience of any request, and the connection worker hears of its time-out.
 enum class StreamConnect { Quick, Ordinary };
 
+// How a request for a channel's stream ended.
+enum class StreamOpening {
+    Answered,     // the slot has the stream, or the recorder named none
+    Unreachable,  // no connection could be made, or the opening was aborted
+    Failed,
+};
+
 // Sends the playback requests of a replay streamer or of an export, on its command thread. Each that gives a bool gives
 // false when it has failed or was aborted.
 class CReplayCommands {
@@ -34,8 +41,8 @@ public:
 
     // The slot stays without a connection also when the recorder names no stream. `start` is in UTC;
     // without one (0) nothing is sent.
-    bool DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start, uint32_t deviceTransactionId,
-                              bool isExport);
+    StreamOpening DVRStartReplayStream(ReplayStreamSlot& slot, uint32_t channel, DATE start,
+                                       uint32_t deviceTransactionId, bool isExport);
 
     bool DVRSetReplayTime(std::string_view streamId, const TransactionRecord& transaction);
     bool DVRSetReplaySpeed(std::string_view streamId, const TransactionRecord& transaction);

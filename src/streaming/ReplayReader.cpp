@@ -62,14 +62,13 @@ void CReplayReader::RetrieveStreamingData()
         OnReadFailed();
 }
 
+// However the recorder ended the connection, the channel alone is opened again, and the others go on.
 void CReplayReader::OnReadFailed()
 {
     m_owner.OnChannelLost(m_hasBroughtAnything);
-    if (m_packets.Unfinished().SuggestsConnectionProblem()) {
+    if (m_packets.Unfinished().SuggestsConnectionProblem())
         LOG_AND_TRACE(LogLevel::Error, kTraceError, m_init.device->Host(), "%s: Error while reading data!",
                       kReplayStreamerName);
-        m_init.connector->HandleConnectionProblem();
-    }
     LogUnfinishedReplayPacket(m_packets.Unfinished(), m_init.device->Host());
 }
 

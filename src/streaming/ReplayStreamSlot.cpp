@@ -57,6 +57,7 @@ void ReplayStreamSlot::Reset() noexcept
     CScopedLock lock(m_lock);
     Close();
     m_position.reset();
+    m_hasBroken = false;
     ++m_state.restarts;
     Changed();
 }
@@ -71,6 +72,12 @@ std::optional<DATE> ReplayStreamSlot::ResumeTime() const noexcept
 {
     CScopedLock lock(m_lock);
     return m_position ? std::optional(m_position->ResumeTime()) : std::nullopt;
+}
+
+bool ReplayStreamSlot::TakeBroken() noexcept
+{
+    CScopedLock lock(m_lock);
+    return std::exchange(m_hasBroken, false);
 }
 
 void ReplayStreamSlot::Begin(const TransactionRecord& transaction) noexcept
@@ -148,6 +155,7 @@ bool ReplayStreamSlot::CloseBroken(const CMySocket& socket) noexcept
     if (m_state.socket.get() != &socket)
         return false;
     Close();
+    m_hasBroken = true;
     return true;
 }
 

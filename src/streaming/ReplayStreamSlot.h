@@ -36,6 +36,7 @@ public:
     void Reset() noexcept;  // closes, and forgets the position
     std::optional<std::string> StreamId() const;
     std::optional<DATE> ResumeTime() const noexcept;
+    bool TakeBroken() noexcept;  // whether the reader has given up a connection since the last call
 
     // Each makes a transaction the only one whose packets count: at a new position, going on from ResumeTime, or
     // going on at another speed from where reading has come to.
@@ -66,6 +67,7 @@ private:
     std::string m_streamId;
     std::optional<ReplayPosition> m_position;
     bool m_isEnabled = false;
+    bool m_hasBroken = false;
     bool m_wantsRoom = false;
     bool m_isInterrupted = false;  // spares the system call that would reset the event for every packet
     CEvent m_interrupt{ResetMode::Manual};

@@ -380,10 +380,20 @@ bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders
     for (const ChannelOrder& order : orders) {
         if (!order.needsStream || IsRoundOver())
             continue;
+        ReplayStreamSlot& slot = m_slots[order.channel];
+        const bool hasBroken = slot.TakeBroken();
         LOG_OPERATE("[test]channel=%u.start", order.channel);
-        hasSucceeded &= m_commands.DVRStartReplayStream(m_slots[order.channel], order.channel, order.transaction.time,
-                                                        deviceTransactionId, m_isExport);
+        const StreamOpening opening = m_commands.DVRStartReplayStream(slot, order.channel, order.transaction.time,
+                                                                      deviceTransactionId, m_isExport);
         LOG_OPERATE("[test]channel=%u.end", order.channel);
+        hasSucceeded &= opening == StreamOpening::Answered;
+
+        // A recorder that has ended a stream and then takes no connection may have lost the session too.
+        if (opening == StreamOpening::Unreachable && hasBroken && !IsRoundOver()) {
+            LOG_AND_TRACE(LogLevel::Error, kTraceError, m_init.device->Host(),
+                          "%s: Channel %u ended and cannot be reached again.", kReplayStreamerName, order.channel);
+            m_init.connector->HandleConnectionProblem();
+        }
     }
     return hasSucceeded;
 }

@@ -2,9 +2,13 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "foundation/Log.h"
+#include "foundation/SystemTime.h"
+#include "foundation/Time.h"
 #include "support/PluginTest.h"
 
 namespace tarsk {
@@ -112,6 +116,28 @@ TEST_F(Log, LeavesAFileToTheLogThatIsWritingIt)
     first.Append("1");
     second.Append("12");
     EXPECT_THAT(FileSizes(), ElementsAre(1, 2));
+}
+
+TEST_F(Log, ContinuesAFileOfTheSameName)
+{
+    // The file of each of the next seconds is there already, so whichever second the log opens in, it finds one.
+    const auto start = static_cast<uint32_t>(std::time(nullptr));
+    for (uint32_t second = start; second < start + 5; ++second) {
+        const SYSTEMTIME time = DateToSystemTime(TimeTToDate(second));
+        std::ofstream(Format("%sPlugin_logfile_%04d-%02d-%02d_%02d-%02d-%02d.log", m_folder.c_str(), time.wYear,
+                             time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond),
+                      std::ios::binary)
+            << "earlier\n";
+    }
+    PluginLog log({m_folder});
+    log.Append("first\n");
+    log.Append("second\n");
+
+    std::multiset<std::string> contents;
+    for (const auto& file : fs::directory_iterator(m_folder))
+        contents.insert((std::ostringstream() << std::ifstream(file.path(), std::ios::binary).rdbuf()).str());
+    EXPECT_EQ(contents.count("earlier\nfirst\nsecond\n"), 1u);
+    EXPECT_EQ(contents.count("earlier\n"), 4u);
 }
 
 TEST_F(Log, DropsLinesWithoutAFolderOrWithoutSpace)

@@ -280,6 +280,29 @@ TEST_F(Replay, ResumesWithoutLossOrRepetitionWhateverBreaks)
     }
 }
 
+TEST_F(Replay, AStreamThatBreaksInsideAFrameIsOpenedAgainAloneInTheSameSession)
+{
+    const auto broken = m_recorder.TakeOver("getStream&channel=0");
+    broken->Send(sim::HttpReply(sim::ReplayLine("999", 0)));
+    Player first(Video(0)), second(Video(1));
+    for (Player* player : {&first, &second})
+        player->MoveTo(1500);
+    Complete(first);
+    const size_t logins = m_recorder.Requests("RPC2_Login").size();
+
+    const std::string line = sim::ReplayLine("999", m_recorder.WaitForRequest("streamId=999")->Number("transactionId"));
+    for (const int number : Numbers(1500, 10))
+        broken->Send(line + sim::VideoPacket(sim::FrameAt(0, TimeOf(number))));
+    broken->Send(line + sim::VideoPacket(sim::FrameAt(0, TimeOf(1510))).substr(0, 100));
+    broken->Close();
+
+    EXPECT_EQ(first.TakeNumbers(50), Numbers(1500, 50));
+    EXPECT_EQ(second.TakeNumbers(50), Numbers(1500, 50));
+    EXPECT_EQ(m_recorder.Requests("RPC2_Login").size(), logins);
+    EXPECT_EQ(m_recorder.Requests("getStream&channel=0").size(), 2);
+    EXPECT_EQ(m_recorder.Requests("getStream&channel=1").size(), 1);
+}
+
 TEST_F(Replay, TriesAChannelThatKeepsFailingLessOftenUntilTheHostMovesIt)
 {
     m_recorder.Inject({.match = "action=getStream", .bytes = sim::HttpReply("Error"), .times = sim::kAlways});
