@@ -72,8 +72,22 @@ start_wine() {
         { echo "Could not register the libraries in $bin." >&2; return 1; }
 }
 
+# Gives the benchmarks' simulator a prefix and a Wine server of its own, as a recorder has a machine of its own.
+start_simulator_wine() {
+    simulator_prefix=$(mktemp -d "$TARSK_CACHE/run.XXXXXX")
+    cp -al "$TARSK_CACHE/prefix/." "$simulator_prefix"
+    cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$simulator_prefix"
+    WINEPREFIX=$simulator_prefix wineserver --persistent </dev/null >/dev/null 2>&1
+    export TARSK_SIMULATOR_COMMAND="$(command -v env) WINEPREFIX=$simulator_prefix $(command -v wine) $bin/simulator.exe"
+}
+
 stop_wine() {
     wineserver --kill 2>/dev/null || true
     wineserver --wait
     rm -rf "$WINEPREFIX"
+    if [[ -n ${simulator_prefix:-} ]]; then
+        WINEPREFIX=$simulator_prefix wineserver --kill 2>/dev/null || true
+        WINEPREFIX=$simulator_prefix wineserver --wait
+        rm -rf "$simulator_prefix"
+    fi
 }

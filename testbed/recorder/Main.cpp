@@ -1,5 +1,8 @@
-// The simulator as a program. It prints the URL of each recorder, and runs until its input ends.
+// The simulator as a program. It prints the URL of each recorder, and runs until its input ends. Each line of the
+// input is a command: "restart N" restarts recorder N, from 0, and "drop N MATCH" closes its connections that match.
+// With --control, the output and the input are a connection to that port of the loopback address instead.
 #include "recorder/Recorder.h"
+#include "recorder/Socket.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -8,6 +11,9 @@
 #include <iostream>
 #include <list>
 #include <map>
+#include <optional>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -19,6 +25,7 @@ struct Options : sim::Settings {
     int files = 0;
     int fileSeconds = 10;
     int alarmPeriod = 0;
+    uint16_t control = 0;
 };
 
 struct Option {
@@ -43,6 +50,7 @@ const std::map<std::string, Option> kOptions = {
     {"--block", {"N", "files in a block of a reply", [](auto& o, auto& v) { o.filesPerBlock = std::stoul(v); }}},
     {"--discovery", {"", "answer discovery probes", [](auto& o, auto&) { o.discoverable = true; }}},
     {"--alarm", {"MS", "switch the first alarm input this often", [](auto& o, auto& v) { o.alarmPeriod = std::stoi(v); }}},
+    {"--control", {"PORT", "talk over a connection to this port", [](auto& o, auto& v) { o.control = std::stoi(v); }}},
 };
 // clang-format on
 
@@ -73,15 +81,76 @@ Options Parse(char** argument)
     return options;
 }
 
+// Standard input and output, or a connection.
+class Terminal {
+public:
+    explicit Terminal(uint16_t port)
+    {
+        if (port == 0)
+            return;
+        m_connection.emplace(SOCK_STREAM, IPPROTO_TCP);
+        const sockaddr_in peer = sim::Endpoint("127.0.0.1", port);
+        sim::Require(connect(m_connection->Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0,
+                     "connect");
+    }
+
+    void WriteLine(const std::string& line)
+    {
+        if (!m_connection) {
+            std::cout << line << std::endl;
+            return;
+        }
+        const std::string bytes = line + '\n';
+        sim::Require(send(m_connection->Get(), bytes.data(), static_cast<int>(bytes.size()), 0) == std::ssize(bytes),
+                     "send");
+    }
+
+    // False once the input has ended.
+    bool ReadLine(std::string& line)
+    {
+        if (!m_connection)
+            return static_cast<bool>(std::getline(std::cin, line));
+        line.clear();
+        for (char character = 0; recv(m_connection->Get(), &character, 1, 0) == 1; line += character) {
+            if (character == '\n')
+                return true;
+        }
+        return false;
+    }
+
+private:
+    sim::Winsock m_winsock;
+    std::optional<sim::Socket> m_connection;
+};
+
+void Obey(std::vector<sim::Recorder*>& recorders, const std::string& line)
+{
+    std::istringstream words(line);
+    std::string command, match;
+    size_t index = 0;
+    words >> command >> index >> match;
+    if (index >= recorders.size())
+        return;
+    if (command == "restart")
+        recorders[index]->Restart();
+    else if (command == "drop")
+        recorders[index]->Drop(match);
+}
+
 void Run(Options options)
 {
+    Terminal terminal(options.control);
     std::list<sim::Recorder> recorders;
+    std::vector<sim::Recorder*> byIndex;
     for (int count = 0; count < options.recorders; ++count) {
-        std::cout << recorders.emplace_back(options).Url() << std::endl;
+        terminal.WriteLine(byIndex.emplace_back(&recorders.emplace_back(options))->Url());
         options.port += options.port != 0;
     }
 
-    const auto inputEnded = std::async(std::launch::async, [] { std::cin.ignore(PTRDIFF_MAX); });
+    const auto inputEnded = std::async(std::launch::async, [&] {
+        for (std::string line; terminal.ReadLine(line);)
+            Obey(byIndex, line);
+    });
     const milliseconds period(options.alarmPeriod);
     for (bool raise = true; period.count() > 0 && inputEnded.wait_for(period) != std::future_status::ready;
          raise = !raise)

@@ -40,8 +40,10 @@ public:
     Tally Take()
     {
         tarsk::CScopedLock lock(m_lock);
-        if (std::ranges::count(m_lastTimes, 0) > 0)
-            throw std::runtime_error("A channel has delivered nothing.");
+        if (const auto silent = std::ranges::count(m_lastTimes, 0); silent > 0) {
+            throw std::runtime_error(std::to_string(silent) + " of " + std::to_string(m_lastTimes.size()) +
+                                     " channels have delivered nothing.");
+        }
         return std::exchange(m_tally, {});
     }
 
@@ -51,10 +53,15 @@ private:
     std::vector<DATE> m_lastTimes;
 };
 
-Audience::Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies) : m_counter(std::make_shared<Counter>())
+Audience::Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies, const Choice& isChosen)
+    : m_counter(std::make_shared<Counter>())
 {
-    for (const ComPtr<IDeviceProxy>& proxy : proxies) {
-        for (const auto& input : Items(Get(proxy, &IDeviceProxy::get_VideoInputs))) {
+    for (size_t device = 0; device < proxies.size(); ++device) {
+        const auto inputs = Items(Get(proxies[device], &IDeviceProxy::get_VideoInputs));
+        for (size_t place = 0; place < inputs.size(); ++place) {
+            if (isChosen && !isChosen(device, place))
+                continue;
+            const auto& input = inputs[place];
             const auto source = SourceOf(Get(input, &IVideoInput::get_Stream));
             const auto count = [counter = m_counter, channel = m_counter->AddChannel()](IUnknown&, IStreamItem& item) {
                 counter->OnFrame(channel, item);
@@ -72,6 +79,11 @@ Audience::~Audience()
 {
     for (const auto& stream : m_streams)
         stream->StopStreaming();
+}
+
+Tally Audience::Take()
+{
+    return m_counter->Take();
 }
 
 Tally Audience::Watch(std::chrono::seconds warmUp, std::chrono::seconds time)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "bench/Bench.h"
@@ -20,14 +21,21 @@ struct Tally {
     double memoryGained = 0;  // MB in all
 };
 
-// Receives the live video and metadata of every input of these devices, for as long as it exists.
+// Receives the live video and metadata of the inputs of these devices, for as long as it exists: of every input, or
+// of those that `isChosen` picks by the device's place in the list and the input's, from 0.
 class Audience {
 public:
-    explicit Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies);
+    using Choice = std::function<bool(size_t device, size_t input)>;
+
+    explicit Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies, const Choice& isChosen = nullptr);
     ~Audience();
 
     // Throws when a channel has delivered nothing by the end of the warm-up.
     Tally Watch(std::chrono::seconds warmUp, std::chrono::seconds time);
+
+    // The frames since the last take, and the bytes and delays of their payloads. Throws when a channel has delivered
+    // nothing yet.
+    Tally Take();
 
 private:
     class Counter;

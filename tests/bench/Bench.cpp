@@ -10,6 +10,7 @@ namespace bench {
 namespace {
 
 bool g_hasMissed = false;
+std::vector<std::string_view> g_arguments;
 
 void PrintFigure(std::string_view name, std::string_view unit, double figure)
 {
@@ -50,6 +51,16 @@ void ReportFigure(std::string_view name, std::string_view unit, double figure, B
     Judge(figure, bound, target);
 }
 
+const std::vector<std::string_view>& Arguments()
+{
+    return g_arguments;
+}
+
+bool IsChosen(std::string_view part)
+{
+    return g_arguments.empty() || std::ranges::find(g_arguments, part) != g_arguments.end();
+}
+
 double WallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -78,8 +89,9 @@ double Percentile(std::vector<double> values, double fraction)
 
 }  // namespace bench
 
-int main()
+int main(int count, char** arguments)
 {
+    bench::g_arguments.assign(arguments + 1, arguments + count);
     try {
         const tarsk::com::Apartment apartment(COINIT_APARTMENTTHREADED);
         const client::Plugin plugin;

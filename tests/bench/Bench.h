@@ -16,6 +16,12 @@ using namespace std::chrono_literals;
 // Each benchmark defines this; it runs with the plug-in started, in a single-threaded apartment.
 void Run();
 
+// The words that follow the program's name.
+const std::vector<std::string_view>& Arguments();
+
+// Whether the program's arguments name this part of its benchmark, or name none.
+bool IsChosen(std::string_view part);
+
 enum class Bound { AtMost, AtLeast };
 
 struct Measurement {

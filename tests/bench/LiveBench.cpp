@@ -77,14 +77,14 @@ void Run()
     const auto load = [](const Tally& tally) { return 100 * tally.cpuSeconds / tally.seconds; };
     const auto delay = [](const Tally& tally) { return Percentile(tally.delays, 0.99); };
     ReportAtMost(paced.Measure("live, paced: frames lost", "", &Tally::lostFrames, 1), 0);
-    ReportRatio(paced.Measure("live, paced: CPU", "%", load), Bound::AtMost, 2);
-    ReportExcess(paced.Measure("live, paced: delay, 99th percentile", "ms", delay), 2);
+    ReportRatio(paced.Measure("live, paced: CPU", "%", load), Bound::AtMost, 1.3);
+    ReportExcess(paced.Measure("live, paced: delay, 99th percentile", "ms", delay), 0.5);
     ReportAtMost(paced.Measure("live, paced: memory growth", "MB/s", &Tally::memoryGrowth), 0.01);
 
     const Rounds unpaced("--frame-size 65536 --unpaced", 3, 2s);
     const auto rate = [](const Tally& tally) { return tally.megabytes / tally.seconds; };
     ReportAtMost(unpaced.Measure("live, unpaced: frames lost", "", &Tally::lostFrames, 1), 0);
-    ReportRatio(unpaced.Measure("live, unpaced: throughput", "MB/s", rate), Bound::AtLeast, 0.25);
+    ReportRatio(unpaced.Measure("live, unpaced: throughput", "MB/s", rate), Bound::AtLeast, 0.5);
 }
 
 }  // namespace bench

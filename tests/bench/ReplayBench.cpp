@@ -167,7 +167,7 @@ void MeasureUnpaced()
         figures.push_back(Throughput(PluginReplay(proxy)));
     }
     ReportRatio({"replay, unpaced: throughput", "MB/s", Percentile(figures, 0.5), Percentile(floors, 0.5)},
-                Bound::AtLeast, 0.2);
+                Bound::AtLeast, 0.6);
 
     // The session's keep-alives count too, so the first line shows how much of the figure is theirs.
     const double sessionLoad = IdleLoad();

@@ -1,14 +1,24 @@
-// Eight recorders with sixteen live channels each. The floor is the plug-in itself, with less to do.
+// Thirty-two recorders with sixteen live channels each. The floor is the plug-in itself, with less to do.
+//
+//     scripts/run scale_bench [load] [stall]
 #include "bench/Audience.h"
+
+#include <cstdio>
+
 #include "bench/SimulatorProcess.h"
 #include "recorder/Recorder.h"
 
 namespace bench {
 namespace {
 
-constexpr int kRecorders = 8;
+constexpr int kRecorders = 32;
 constexpr int kChannels = 16;
 constexpr int kFramesPerSecond = 25;
+
+// Beside the stalled recorder, as many others as a site of eight has.
+constexpr int kOthers = 7;
+constexpr int kStallRounds = 5;
+constexpr std::chrono::seconds kStallWindow{6};
 
 // 4 Mbit/s on each channel.
 class Site {
@@ -20,7 +30,9 @@ public:
             m_proxies.push_back(Connect(m_simulator.NextUrl()));
     }
 
-    Tally Watch(std::chrono::seconds time) const { return Audience(m_proxies).Watch(5s, time); }
+    const std::vector<ComPtr<IDeviceProxy>>& Proxies() const { return m_proxies; }
+    // The warm-up gives every channel time to open, and the recorders time to settle into their pace.
+    Tally Watch(std::chrono::seconds time) const { return Audience(m_proxies).Watch(10s, time); }
 
 private:
     SimulatorProcess m_simulator;
@@ -38,31 +50,60 @@ void MeasureLoad()
     const Tally all = Site(kRecorders, "").Watch(60s);
     const double due = all.seconds * kFramesPerSecond * kChannels * kRecorders;
 
-    ReportFigure("scale, 128 streams: frames lost", "", all.lostFrames, Bound::AtMost, 0);
-    ReportRatio({"scale, 128 streams: frames in a minute", "", all.frames, due}, Bound::AtLeast, 0.999);
-    ReportFigure("scale, 128 streams: memory gained", "MB", all.memoryGained, Bound::AtMost, 2);
-    ReportRatio({"scale, 128 streams: CPU per stream", "%", CpuPerStream(all, kRecorders), CpuPerStream(one, 1)},
-                Bound::AtMost, 1.5);
+    ReportFigure("scale, 512 streams: frames lost", "", all.lostFrames, Bound::AtMost, 0);
+    ReportRatio({"scale, 512 streams: frames in a minute", "", all.frames, due}, Bound::AtLeast, 0.999);
+    ReportFigure("scale, 512 streams: memory gained", "MB", all.memoryGained, Bound::AtMost, 2);
+    ReportRatio({"scale, 512 streams: CPU per stream", "%", CpuPerStream(all, kRecorders), CpuPerStream(one, 1)},
+                Bound::AtMost, 1.2);
 }
 
-// The last recorder stops inside a frame on every channel, and from then on answers no request.
+// A recorder that stops inside a frame on every channel, and from then on answers no request, while the plug-in
+// streams from it. Both end with this object.
+class StalledRecorder {
+public:
+    StalledRecorder() : m_proxy(Connect(m_recorder.Url()))
+    {
+        m_recorder.Inject(
+            {.match = "realmonitor", .action = sim::Action::Stall, .after = 30000, .times = sim::kAlways});
+        m_audience.emplace(std::vector{m_proxy});
+        if (!m_recorder.WaitForStrikes(kChannels))
+            throw std::runtime_error("The recorder has not stalled.");
+        m_recorder.Inject({.action = sim::Action::Stall, .times = sim::kAlways});
+    }
+
+private:
+    sim::Recorder m_recorder{{.channels = kChannels, .frameSize = 20000}};
+    ComPtr<IDeviceProxy> m_proxy;
+    std::optional<Audience> m_audience;
+};
+
+// Windows with and without a stalled recorder take turns, so that other work on the machine weighs on both alike.
+// Each stalled recorder is new, and its window begins once it has stalled.
 void MeasureStall()
 {
-    const Site others(kRecorders - 1, " --stamp");
-    const Tally before = others.Watch(10s);
+    const Site others(kOthers, " --stamp");
+    Audience audience(others.Proxies());
+    audience.Watch(5s, 1s);
 
-    sim::Recorder stalled({.channels = kChannels, .frameSize = 20000});
-    const ComPtr<IDeviceProxy> proxy = Connect(stalled.Url());
-    stalled.Inject({.match = "realmonitor", .action = sim::Action::Stall, .after = 30000, .times = sim::kAlways});
-    const Audience waiting({proxy});
-    if (!stalled.WaitForStrikes(kChannels))
-        throw std::runtime_error("The recorder has not stalled.");
-    stalled.Inject({.action = sim::Action::Stall, .times = sim::kAlways});
-    const Tally during = others.Watch(10s);
+    Tally floor, during;
+    const auto add = [](Tally& sum, const Tally& window) {
+        sum.delays.insert(sum.delays.end(), window.delays.begin(), window.delays.end());
+        sum.lostFrames += window.lostFrames;
+    };
+    for (int round = 1; round <= kStallRounds; ++round) {
+        const Tally before = audience.Watch(0s, kStallWindow);
+        const StalledRecorder stalled;
+        const Tally with = audience.Watch(0s, kStallWindow);
+        std::fprintf(stderr, "scale, one stalled, round %d: delay, 99th percentile, %.2f ms, floor %.2f ms\n", round,
+                     Percentile(with.delays, 0.99), Percentile(before.delays, 0.99));
+        add(floor, before);
+        add(during, with);
+    }
 
-    ReportFigure("scale, one stalled: frames lost by the others", "", during.lostFrames, Bound::AtMost, 0);
+    ReportFigure("scale, one stalled: frames lost by the others", "", during.lostFrames + floor.lostFrames,
+                 Bound::AtMost, 0);
     ReportExcess({"scale, one stalled: their delay, 99th percentile", "ms", Percentile(during.delays, 0.99),
-                  Percentile(before.delays, 0.99)},
+                  Percentile(floor.delays, 0.99)},
                  2);
 }
 
@@ -70,8 +111,10 @@ void MeasureStall()
 
 void Run()
 {
-    MeasureLoad();
-    MeasureStall();
+    if (IsChosen("load"))
+        MeasureLoad();
+    if (IsChosen("stall"))
+        MeasureStall();
 }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 #include "bench/SimulatorProcess.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -7,47 +8,75 @@
 #include "foundation/WideText.h"
 
 namespace bench {
+namespace {
 
-using tarsk::UniqueKernelHandle;
+constexpr timeval kPatience{.tv_sec = 120};
+
+// A recorder has a machine of its own, and so the simulator may have a Wine server of its own: the scripts give a
+// command that runs it under a prefix of its own. Otherwise its requests and the plug-in's queue for one server.
+std::wstring CommandLine(uint16_t port, const std::string& options)
+{
+    const std::string control = " --control " + std::to_string(port) + ' ' + options;
+    if (const char* command = std::getenv("TARSK_SIMULATOR_COMMAND"))
+        return tarsk::Utf8ToWide(command + control);
+    const auto program = std::filesystem::path(tarsk::GetThisModulePath()).replace_filename("simulator.exe");
+    return L'"' + program.native() + L'"' + tarsk::Utf8ToWide(control);
+}
+
+}  // namespace
 
 SimulatorProcess::SimulatorProcess(const std::string& options)
 {
-    UniqueKernelHandle itsInput, itsOutput;
-    CreatePipe(itsInput.Put(), m_input.Put(), nullptr, 0);
-    CreatePipe(m_output.Put(), itsOutput.Put(), nullptr, 0);
-    for (const HANDLE handle : {itsInput.Get(), itsOutput.Get()})
-        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    const sim::Socket listener(SOCK_STREAM, IPPROTO_TCP);
+    listener.Bind("127.0.0.1", 0);
+    sim::Require(listen(listener.Get(), 1) == 0, "listen");
 
-    const auto program = std::filesystem::path(tarsk::GetThisModulePath()).replace_filename("simulator.exe");
-    std::wstring command = L"simulator " + tarsk::Utf8ToWide(options);
-    STARTUPINFOW startup{.cb = sizeof startup,
-                         .dwFlags = STARTF_USESTDHANDLES,
-                         .hStdInput = itsInput.Get(),
-                         .hStdOutput = itsOutput.Get(),
-                         .hStdError = GetStdHandle(STD_ERROR_HANDLE)};
+    std::wstring command = CommandLine(listener.Port(), options);
+    STARTUPINFOW startup{.cb = sizeof startup};
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         throw std::runtime_error("could not start the simulator");
-    const UniqueKernelHandle thread(process.hThread);
-    m_process = UniqueKernelHandle(process.hProcess);
+    const tarsk::UniqueKernelHandle thread(process.hThread);
+    m_process = tarsk::UniqueKernelHandle(process.hProcess);
+
+    fd_set waiting{};
+    FD_SET(listener.Get(), &waiting);
+    timeval patience = kPatience;
+    if (select(0, &waiting, nullptr, nullptr, &patience) != 1)
+        throw std::runtime_error("the simulator has not called");
+    m_control.emplace(accept(listener.Get(), nullptr, nullptr));
 }
 
 SimulatorProcess::~SimulatorProcess()
 {
-    m_input.Reset();
+    m_control.reset();
     WaitForSingleObject(m_process.Get(), INFINITE);
 }
 
 std::string SimulatorProcess::NextUrl()
 {
     std::string url;
-    char character = 0;
-    for (DWORD count = 0; ReadFile(m_output.Get(), &character, 1, &count, nullptr); url += character) {
+    for (char character = 0; recv(m_control->Get(), &character, 1, 0) == 1; url += character) {
         if (character == '\n')
             return url;
     }
     throw std::runtime_error("the simulator named no recorder");
+}
+
+void SimulatorProcess::Restart(int recorder)
+{
+    Tell("restart " + std::to_string(recorder));
+}
+
+void SimulatorProcess::Drop(int recorder, const std::string& match)
+{
+    Tell("drop " + std::to_string(recorder) + ' ' + match);
+}
+
+void SimulatorProcess::Tell(const std::string& line)
+{
+    const std::string bytes = line + '\n';
+    sim::Require(send(m_control->Get(), bytes.data(), static_cast<int>(bytes.size()), 0) == std::ssize(bytes), "send");
 }
 
 }  // namespace bench

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "foundation/Handle.h"
+#include "recorder/Socket.h"
 
 namespace bench {
 
@@ -16,10 +18,16 @@ public:
     // Waits for the URL of its next recorder.
     std::string NextUrl();
 
+    // Its recorders count from 0.
+    void Restart(int recorder);
+    void Drop(int recorder, const std::string& match);
+
 private:
+    void Tell(const std::string& line);
+
+    sim::Winsock m_winsock;
     tarsk::UniqueKernelHandle m_process;
-    tarsk::UniqueKernelHandle m_input;
-    tarsk::UniqueKernelHandle m_output;
+    std::optional<sim::Socket> m_control;
 };
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 
 #include "support/Footprint.h"
 #include "support/PluginTest.h"
+#include "system/CallStack.h"
 #include "system/Heaps.h"
 #include "system/UnrulyHost.h"
 #include "system/UnrulyRecorders.h"
@@ -37,6 +38,42 @@ uint32_t Setting(const char* name, uint32_t usual)
 {
     const char* const text = std::getenv(name);
     return text ? std::stoul(text) : usual;
+}
+
+// "tarsk::CoProxy::Connect(wchar_t*, long)" gives "tarsk::CoProxy::Connect".
+std::string WithoutParameters(std::string name)
+{
+    if (name.ends_with(" const"))
+        name.resize(name.size() - 6);
+    int depth = 0;
+    for (size_t end = name.size(); end-- > 0;) {
+        depth += name[end] == ')';
+        depth -= name[end] == '(';
+        if (depth == 0)
+            return end > 0 && name.back() == ')' ? name.substr(0, end) : name;
+    }
+    return name;
+}
+
+// The member that was called is the outermost frame of the plug-in; the frames within it, and the system's innermost
+// ones, say what it was waiting for.
+void PrintLongestCalls(const std::vector<Watchdog::Call>& calls)
+{
+    constexpr size_t kSystemFrames = 3;
+    const auto isOurs = [](void* frame) { return IsIn(frame, L"TarskProxy.dll") || IsIn(frame, L"LumoraHost.dll"); };
+    std::printf("The longest calls, and where each was when last seen:\n");
+    for (const Watchdog::Call& call : calls) {
+        const auto outermost = std::ranges::find_if(call.lastStack.rbegin(), call.lastStack.rend(),
+                                                    [](void* frame) { return IsIn(frame, L"TarskProxy.dll"); });
+        const std::string member = outermost == call.lastStack.rend() ? "" : WithoutParameters(NameOf(*outermost));
+        std::printf("%10lld ms %s%s%s\n", call.length.count(), call.what.c_str(), member.empty() ? "" : ": ",
+                    member.c_str());
+        const auto end = outermost == call.lastStack.rend() ? call.lastStack.end() : outermost.base();
+        for (auto frame = call.lastStack.begin(); frame != end; ++frame) {
+            if (isOurs(*frame) || frame - call.lastStack.begin() < std::ptrdiff_t{kSystemFrames})
+                std::printf("%16s%s\n", "", WithoutParameters(NameOf(*frame)).c_str());
+        }
+    }
 }
 
 class Stress : public testing::Test {
@@ -153,7 +190,8 @@ TEST_F(Stress, RandomUseFromManyThreadsEndsWithoutCrashHangOrLeak)
                 start.Handles(), heapAtStart.blocks, heapAtStart.bytes);
     for (const Figure& figure : Figures())
         std::printf("%10zu %s\n", figure.count, figure.name);
-    std::printf("%10lld ms for the longest call\n", m_watchdog.LongestTask().count());
+    std::printf("%10lld ms for the longest task\n", m_watchdog.LongestTask().count());
+    PrintLongestCalls(m_watchdog.LongestCalls());
 }
 
 }  // namespace

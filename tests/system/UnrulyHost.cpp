@@ -76,7 +76,7 @@ void UnrulyHost::Act(Dice& dice)
 
 void UnrulyHost::LetGo()
 {
-    const Watchdog::Task task(m_watchdog, "LetGo");
+    const Watchdog::Task task(m_watchdog, "LetGo", Watchdog::Kind::Call);
     const auto dropped = [this] {
         CScopedLock lock(m_lock);
         m_hasLetGo = true;
@@ -95,7 +95,8 @@ void UnrulyHost::Perform(Turn turn, const char* where)
     for (int draw = turn.dice.Below(total); draw >= action->weight; ++action)
         draw -= action->weight;
 
-    const Watchdog::Task task(m_watchdog, action->name + (" in slot " + std::to_string(turn.slot)) + where);
+    const Watchdog::Task task(m_watchdog, action->name + (" in slot " + std::to_string(turn.slot)) + where,
+                              Watchdog::Kind::Call);
     try {
         (this->*action->run)(turn);
         ++m_work.actions;

@@ -1,5 +1,6 @@
 #include "system/Watchdog.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -41,17 +42,28 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* exception)
 
 }  // namespace
 
-Watchdog::Task::Task(Watchdog& watchdog, std::string what) : m_watchdog(watchdog)
+Watchdog::Task::Task(Watchdog& watchdog, std::string what, Kind kind) : m_watchdog(watchdog)
 {
+    const DWORD thread = GetCurrentThreadId();
     CScopedLock lock(watchdog.m_lock);
-    m_entry =
-        watchdog.m_tasks.insert(watchdog.m_tasks.end(), {GetCurrentThreadId(), std::move(what), steady_clock::now()});
+    for (Entry& outer : watchdog.m_tasks)
+        outer.hasInner |= outer.thread == thread;
+    m_entry = watchdog.m_tasks.insert(watchdog.m_tasks.end(), {thread, StackSampler::ThisStackBase(), std::move(what),
+                                                               steady_clock::now(), kind == Kind::Call});
 }
 
 Watchdog::Task::~Task()
 {
     CScopedLock lock(m_watchdog.m_lock);
-    m_watchdog.m_longest = std::max(m_watchdog.m_longest, steady_clock::now() - m_entry->start);
+    const auto length = steady_clock::now() - m_entry->start;
+    m_watchdog.m_longest = std::max(m_watchdog.m_longest, length);
+    if (m_entry->isCall && !m_entry->hasInner) {
+        auto& calls = m_watchdog.m_longestCalls;
+        calls.push_back({std::move(m_entry->what), duration_cast<milliseconds>(length), std::move(m_entry->lastStack)});
+        std::ranges::sort(calls, std::greater(), &Call::length);
+        if (calls.size() > kCallsKept)
+            calls.pop_back();
+    }
     m_watchdog.m_tasks.erase(m_entry);
 }
 
@@ -70,9 +82,9 @@ void Watchdog::Abort(const std::string& reason)
 {
     CScopedLock lock(m_lock);
     std::fprintf(stderr, "%s\n", reason.c_str());
-    for (const auto& [thread, what, start] : m_tasks) {
-        std::fprintf(stderr, "  thread %lu, for %lld ms: %s\n", thread,
-                     duration_cast<milliseconds>(steady_clock::now() - start).count(), what.c_str());
+    for (const Entry& entry : m_tasks) {
+        std::fprintf(stderr, "  thread %lu, for %lld ms: %s\n", entry.thread,
+                     duration_cast<milliseconds>(steady_clock::now() - entry.start).count(), entry.what.c_str());
     }
     std::fflush(nullptr);
     TerminateProcess(GetCurrentProcess(), EXIT_FAILURE);
@@ -85,12 +97,43 @@ milliseconds Watchdog::LongestTask() const
     return duration_cast<milliseconds>(m_longest);
 }
 
+std::vector<Watchdog::Call> Watchdog::LongestCalls() const
+{
+    CScopedLock lock(m_lock);
+    return m_longestCalls;
+}
+
 void Watchdog::Watch(std::chrono::seconds patience)
 {
-    while (!m_stop.Wait(std::chrono::seconds(1))) {
+    constexpr milliseconds kLook{100};
+    while (!m_stop.Wait(kLook)) {
+        SampleLongTasks();
         CScopedLock lock(m_lock);
         if (!m_tasks.empty() && steady_clock::now() - m_tasks.front().start > patience)
             Abort("A task hangs.");
+    }
+}
+
+// Only calls that have lasted a while, and the innermost task of each thread: the stack is the thread's.
+void Watchdog::SampleLongTasks()
+{
+    constexpr milliseconds kLongCall{200};
+    std::vector<std::pair<DWORD, uintptr_t>> threads;
+    {
+        CScopedLock lock(m_lock);
+        for (const Entry& entry : m_tasks) {
+            if (entry.isCall && !entry.hasInner && steady_clock::now() - entry.start > kLongCall)
+                threads.emplace_back(entry.thread, entry.stackBase);
+        }
+    }
+    for (const auto& [thread, stackBase] : threads) {
+        // The lock is not held meanwhile, as the stopped thread may be about to take it.
+        std::vector<void*> stack = m_sampler.Sample(thread, stackBase);
+        CScopedLock lock(m_lock);
+        const auto entry = std::ranges::find_if(
+            m_tasks, [&](const Entry& each) { return each.thread == thread && each.isCall && !each.hasInner; });
+        if (entry != m_tasks.end() && !stack.empty())
+            entry->lastStack = std::move(stack);
     }
 }
 

@@ -1,0 +1,164 @@
+// Eight recorders with sixteen live channels each, for as many minutes as the argument says, while one recorder
+// restarts every five minutes, another loses one channel's connection every minute, and a client searches and exports
+// every two. Once the plug-in has settled, in the first five minutes, nothing of it may grow.
+//
+//     scripts/bench soak MINUTES
+#include <filesystem>
+
+#include "bench/Audience.h"
+#include "bench/SimulatorProcess.h"
+#include "recorder/Settings.h"
+#include "support/Footprint.h"
+
+#include <psapi.h>
+
+namespace bench {
+namespace {
+
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+constexpr int kRecorders = 8;
+constexpr int kChannels = 16;
+constexpr minutes kSettling{5};
+constexpr DISPID kProgress = 1;
+
+// The faults are out of step with the minute, so that the figures taken on the minute find the plug-in at rest.
+constexpr size_t kRestarted = 0, kDropped = 1, kSearched = 2;
+constexpr size_t kDroppedChannel = 5;
+struct Fault {
+    seconds first;
+    seconds period;
+};
+constexpr Fault kRestarts{150s, 5min}, kDrops{30s, 1min}, kClientRounds{60s, 2min};
+
+bool IsDue(const Fault& fault, seconds elapsed)
+{
+    return elapsed >= fault.first && (elapsed - fault.first) % fault.period == 0s;
+}
+
+minutes Length()
+{
+    if (Arguments().size() != 1)
+        throw std::runtime_error("Say for how many minutes: scripts/bench soak MINUTES.");
+    return minutes(std::stoi(std::string(Arguments().front())));
+}
+
+// The plug-in's process, as its host would see it.
+struct Footprint {
+    Footprint()
+    {
+        const tarsk::test::Footprint counted;
+        threads = counted.Threads();
+        handles = counted.Handles();
+        PROCESS_MEMORY_COUNTERS counters{};
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+        privateMegabytes = static_cast<double>(counters.PagefileUsage) / 1e6;
+    }
+
+    double privateMegabytes = 0;
+    size_t threads = 0;
+    size_t handles = 0;
+};
+
+// A search for the events of a day and an export of ten seconds of two tracks. Throws unless both complete.
+void UseRecordings(const ComPtr<IDeviceProxy>& proxy)
+{
+    const auto search =
+        Get(Get(proxy, &IDeviceProxy::get_MediaDatabase), &IMediaDatabase::CreateSearchSession, steEvent);
+    com::Check(search->put_StartTimeFilter(MakeTime(sim::OleDate(sim::kRecordingsStart)).Get()));
+    com::Check(search->put_EndTimeFilter(MakeTime(sim::OleDate(sim::kRecordingsStart + std::chrono::days(1))).Get()));
+    com::Check(search->AddEventFilter(eteMotion));
+    bool isSearched = false;
+    const Connection searching = Listen<_ISearchSessionEvents>(
+        search, [&](const Event& event) { isSearched |= event.id == kProgress && event.Integer(0) == 100; });
+    com::Check(search->Start(0));
+    if (!PumpUntil([&] { return isSearched; }, 1min) || !Get(search, &ISearchSession::get_IsComplete))
+        throw std::runtime_error("A search has not completed.");
+
+    const auto path = std::filesystem::temp_directory_path() / "soak-export";
+    const auto writer = Get(proxy, &IVelmoraControl::GetArchiveWriter);
+    com::Check(writer->put_Mode(awmPlayback));
+    com::Check(writer->put_StartTime(sim::OleDate(sim::kRecordingsStart)));
+    com::Check(writer->put_EndTime(sim::OleDate(sim::kRecordingsStart + 10s)));
+    com::Check(writer->put_Filename(com::Bstr(path.native()).Get()));
+    for (long track : {0, 1})
+        com::Check(writer->AddTrack(track));
+    bool isExported = false;
+    const Connection exporting =
+        Listen<_IArchiveWriterEvents>(writer, [&](const Event& progress) { isExported |= progress.Integer(1) == 100; });
+    com::Check(writer->StartRecording());
+    const bool hasCompleted =
+        PumpUntil([&] { return isExported; }, 2min) && Get(writer, &IArchiveWriter::get_Status) == awsCompleted;
+    std::filesystem::remove(path);
+    if (!hasCompleted)
+        throw std::runtime_error("An export has not completed.");
+}
+
+void PrintFootprint(const char* when, const Footprint& footprint)
+{
+    std::printf("soak, %-44s %9.2f MB private, %zu threads, %zu handles\n", when, footprint.privateMegabytes,
+                footprint.threads, footprint.handles);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void Run()
+{
+    const minutes length = Length();
+    SimulatorProcess simulator("--channels 16 --frame-size 20000 --files 32 --file-seconds 600 --recorders " +
+                               std::to_string(kRecorders));
+    std::vector<ComPtr<IDeviceProxy>> proxies;
+    while (std::ssize(proxies) < kRecorders)
+        proxies.push_back(Connect(simulator.NextUrl()));
+
+    const auto isFaulted = [](size_t device, size_t input) {
+        return device == kRestarted || (device == kDropped && input == kDroppedChannel);
+    };
+    Audience calm(proxies, [&](size_t device, size_t input) { return !isFaulted(device, input); });
+    Audience troubled(proxies, isFaulted);
+    PumpFor(10s);
+    calm.Take();
+    troubled.Take();
+
+    double lost = 0, lostInFaults = 0, frames = 0;
+    size_t restarts = 0, drops = 0, clientRounds = 0;
+    std::optional<Footprint> settled;
+    for (seconds elapsed = 0s; elapsed < length; ++elapsed) {
+        if (elapsed == kSettling)
+            PrintFootprint("after the first 5 minutes:", settled.emplace());
+        if (IsDue(kRestarts, elapsed))
+            simulator.Restart(kRestarted), ++restarts;
+        if (IsDue(kDrops, elapsed))
+            simulator.Drop(kDropped,
+                           "realmonitor.cgi?action=getStream&channel=" + std::to_string(kDroppedChannel) + '&'),
+                ++drops;
+        if (IsDue(kClientRounds, elapsed))
+            UseRecordings(proxies[kSearched]), ++clientRounds;
+        PumpFor(1s);
+
+        const Tally tally = calm.Take();
+        lost += tally.lostFrames;
+        frames += tally.frames;
+        lostInFaults += troubled.Take().lostFrames;
+    }
+    const Footprint end;
+    if (settled)
+        PrintFootprint("at the end:", end);
+
+    std::printf("soak, %lld minutes: %zu restarts, %zu dropped connections, %zu searches and exports, %.0f frames\n",
+                static_cast<long long>(length.count()), restarts, drops, clientRounds, frames);
+    ReportFigure("soak: frames lost outside the faults", "", lost, Bound::AtMost, 0);
+    std::printf("soak: frames lost in the faults %31.0f\n", lostInFaults);
+    if (settled) {
+        ReportFigure("soak: private memory gained after settling", "MB",
+                     end.privateMegabytes - settled->privateMegabytes, Bound::AtMost, 2);
+        ReportFigure("soak: threads gained after settling", "",
+                     static_cast<double>(end.threads) - static_cast<double>(settled->threads), Bound::AtMost, 0);
+        ReportFigure("soak: handles gained after settling", "",
+                     static_cast<double>(end.handles) - static_cast<double>(settled->handles), Bound::AtMost, 0);
+    }
+}
+
+}  // namespace bench
