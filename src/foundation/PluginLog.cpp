@@ -68,16 +68,20 @@ size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const LogS
 }
 
 // Two processes in one file would overwrite each other's lines, so the later one takes the next second's name.
+// Nobody else may write to the file, so a write at its end needs no append mode, which would have the system look up
+// the size of the file for every line.
 UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now, bool& isNew)
 {
     for (uint32_t second = now; second < now + kMaxNamesTried; ++second) {
         const SYSTEMTIME time = DateToSystemTime(TimeTToDate(second));
         const std::string path = Format("%sPlugin_logfile_%04d-%02d-%02d_%02d-%02d-%02d.log", directory.c_str(),
                                         time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
-        UniqueKernelHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         const DWORD error = GetLastError();
         isNew = file && error != ERROR_ALREADY_EXISTS;
+        if (file && !SetFilePointerEx(file.Get(), {}, nullptr, FILE_END))
+            return {};
         if (file || error != ERROR_SHARING_VIOLATION)
             return file;
     }
