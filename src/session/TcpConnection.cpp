@@ -15,6 +15,9 @@ using std::chrono::milliseconds;
 constexpr long kReadEvents = FD_READ | FD_CLOSE;
 constexpr long kWriteEvents = FD_WRITE | FD_CLOSE;
 
+// How long a socket that a read has most likely emptied may stay silent before it is read again.
+constexpr milliseconds kProbePause{100};
+
 // A wait names only the first of its signalled events, so the sockets take turns at being first.
 std::atomic<size_t> g_turn = 0;
 
@@ -122,9 +125,13 @@ SocketResult CTcpConnection::Receive(ReceiveBuffer& buffer, milliseconds timeout
         return ReceiveNow(buffer);
 
     for (const Deadline deadline(timeout);;) {
-        if (const SocketResult result = m_isDry ? WaitForSignal(deadline.Remaining(), abort) : SocketResult::Ok;
-            result != SocketResult::Ok)
-            return result;
+        if (m_isDry) {
+            const milliseconds wait =
+                m_probe ? std::min(deadline.Remaining(), m_probe->Remaining()) : deadline.Remaining();
+            const SocketResult result = WaitForSignal(wait, abort);
+            if (result != SocketResult::Ok && (result != SocketResult::TimedOut || !m_probe))
+                return result;
+        }
         if (const SocketResult result = ReceiveNow(buffer); result != SocketResult::TimedOut)
             return result;
     }
@@ -133,42 +140,49 @@ SocketResult CTcpConnection::Receive(ReceiveBuffer& buffer, milliseconds timeout
 CTcpConnection::ReadySet CTcpConnection::WaitReadable(std::span<CTcpConnection* const> connections,
                                                       milliseconds timeout, const CEvent& wake)
 {
-    ReadySet ready;
-    bool isFlooded = false;
-    std::array<HANDLE, ready.size() + 1> signals{};
-    std::array<size_t, ready.size()> places{};
-    DWORD dryCount = 0;
+    for (const Deadline deadline(timeout);;) {
+        ReadySet ready;
+        bool isFlooded = false;
+        std::array<HANDLE, ready.size() + 1> signals{};
+        std::array<size_t, ready.size()> places{};
+        DWORD dryCount = 0;
+        milliseconds wait = deadline.Remaining();
 
-    const size_t count = std::min(connections.size(), ready.size());
-    for (size_t i = 0, turn = g_turn++; i < count; ++i) {
-        const size_t place = (turn + i) % count;
-        const CTcpConnection* connection = connections[place];
-        if (connection && connection->m_isDry) {
-            places[dryCount] = place;
-            signals[dryCount++] = connection->m_signal.Handle();
-        } else if (connection) {
-            ready.set(place);
-            isFlooded |= connection->IsFlooding() || connection->m_endError;
+        const size_t count = std::min(connections.size(), ready.size());
+        for (size_t i = 0, turn = g_turn++; i < count; ++i) {
+            const size_t place = (turn + i) % count;
+            const CTcpConnection* connection = connections[place];
+            if (connection && connection->m_isDry && !connection->IsProbeDue()) {
+                places[dryCount] = place;
+                signals[dryCount++] = connection->m_signal.Handle();
+                if (connection->m_probe)
+                    wait = std::min(wait, connection->m_probe->Remaining());
+            } else if (connection) {
+                ready.set(place);
+                isFlooded |= connection->IsFlooding() || connection->m_endError;
+            }
         }
-    }
-    if (ready.any() && !isFlooded)
-        return ready;
+        if (ready.any() && !isFlooded)
+            return ready;
 
-    signals[dryCount] = wake.Handle();
-    const DWORD first =
-        WaitForMultipleObjects(dryCount + 1, signals.data(), FALSE, ready.any() ? 0 : ToWaitTime(timeout)) -
-        WAIT_OBJECT_0;
-    if (first < dryCount) {
-        connections[places[first]]->m_isDry = false;
-        ready.set(places[first]);
+        signals[dryCount] = wake.Handle();
+        const DWORD outcome =
+            WaitForMultipleObjects(dryCount + 1, signals.data(), FALSE, ready.any() ? 0 : ToWaitTime(wait));
+        if (const DWORD first = outcome - WAIT_OBJECT_0; first < dryCount) {
+            connections[places[first]]->m_isDry = false;
+            ready.set(places[first]);
+        }
+        // A wait that only a probe's pause has ended goes round again, and that socket is then due a read.
+        if (outcome != WAIT_TIMEOUT || ready.any() || deadline.HasPassed())
+            return ready;
     }
-    return ready;
 }
 
 // Also makes the socket non-blocking.
 bool CTcpConnection::Watch(long events)
 {
     m_isDry = false;
+    m_probe.reset();
     return WSAEventSelect(m_socket.Get(), m_signal.Handle(), events) == 0;
 }
 
@@ -216,6 +230,7 @@ SocketResult CTcpConnection::ReceiveNow(ReceiveBuffer& buffer)
 
     m_isDry = error == WSAEWOULDBLOCK;
     m_readsInARow = count > 0 ? m_readsInARow + 1 : 0;
+    m_probe.reset();
     if (m_isDry)
         return WithError(SocketResult::TimedOut, WSAETIMEDOUT);
     if (count == SOCKET_ERROR)
@@ -223,6 +238,14 @@ SocketResult CTcpConnection::ReceiveNow(ReceiveBuffer& buffer)
     if (count == 0)
         return End(HasPeer(m_socket.Get()) ? 0 : WSAECONNRESET);
     buffer.Commit(count);
+
+    // Bytes that are left after a read signal again. So the read that would find nothing, which costs as much as
+    // one that finds something, is put off until the socket has been silent for a while.
+    if (static_cast<size_t>(count) < room.size()) {
+        m_isDry = true;
+        m_readsInARow = 0;
+        m_probe.emplace(kProbePause);
+    }
     return SocketResult::Ok;
 }
 

@@ -43,6 +43,7 @@ private:
 
     // A peer that keeps us reading never lets us wait, so what a wait would notice has to be looked for.
     bool IsFlooding() const { return m_readsInARow > 1; }
+    bool IsProbeDue() const { return m_probe && m_probe->HasPassed(); }
 
     CEvent m_signal;
     UniqueSocket m_socket;
@@ -51,6 +52,10 @@ private:
     // only after a read that found nothing.
     bool m_isDry = false;
     size_t m_readsInARow = 0;
+
+    // Set when a read left room in the buffer, and so most likely emptied the socket: it is dry unless an end came
+    // together with those bytes. A socket that stays silent until then is read once more.
+    std::optional<Deadline> m_probe;
 
     std::optional<int> m_endError;  // 0 for an orderly end
 };
