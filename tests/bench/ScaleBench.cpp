@@ -19,6 +19,9 @@ constexpr int kFramesPerSecond = 25;
 constexpr int kOthers = 7;
 constexpr int kStallRounds = 5;
 constexpr std::chrono::seconds kStallWindow{6};
+// Setting the stalled recorder up and letting it go are work of the host's thread, not the stall: each window begins
+// this long after either has returned.
+constexpr std::chrono::seconds kStallSettling{1};
 
 // 4 Mbit/s on each channel.
 class Site {
@@ -78,7 +81,8 @@ private:
 };
 
 // Windows with and without a stalled recorder take turns, so that other work on the machine weighs on both alike.
-// Each stalled recorder is new, and its window begins once it has stalled.
+// Each stalled recorder is new, and its window begins a while after it has stalled; the next floor's begins a while
+// after it has been let go.
 void MeasureStall()
 {
     const Site others(kOthers, " --stamp");
@@ -90,10 +94,17 @@ void MeasureStall()
         sum.delays.insert(sum.delays.end(), window.delays.begin(), window.delays.end());
         sum.lostFrames += window.lostFrames;
     };
+    std::printf("scale, one stalled: %d rounds of %llds beside as long a floor, each from %llds after setting up or "
+                "letting go\n",
+                kStallRounds, static_cast<long long>(kStallWindow.count()),
+                static_cast<long long>(kStallSettling.count()));
     for (int round = 1; round <= kStallRounds; ++round) {
-        const Tally before = audience.Watch(0s, kStallWindow);
-        const StalledRecorder stalled;
-        const Tally with = audience.Watch(0s, kStallWindow);
+        const Tally before = audience.Watch(kStallSettling, kStallWindow);
+        Tally with;
+        {
+            const StalledRecorder stalled;
+            with = audience.Watch(kStallSettling, kStallWindow);
+        }
         std::fprintf(stderr, "scale, one stalled, round %d: delay, 99th percentile, %.2f ms, floor %.2f ms\n", round,
                      Percentile(with.delays, 0.99), Percentile(before.delays, 0.99));
         add(floor, before);
