@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "bench/SimulatorProcess.h"
-#include "recorder/Recorder.h"
 
 namespace bench {
 namespace {
@@ -42,9 +41,10 @@ private:
     std::vector<ComPtr<IDeviceProxy>> m_proxies;
 };
 
-double CpuPerStream(const Tally& tally, int recorders)
+// Of a core, for a stream that delivers all its frames: a plug-in that falls behind must not look cheaper for it.
+double CpuPerStream(const Tally& tally)
 {
-    return 100 * tally.cpuSeconds / tally.seconds / (recorders * kChannels);
+    return 100 * tally.cpuSeconds / tally.frames * kFramesPerSecond;
 }
 
 void MeasureLoad()
@@ -56,26 +56,23 @@ void MeasureLoad()
     ReportFigure("scale, 512 streams: frames lost", "", all.lostFrames, Bound::AtMost, 0);
     ReportRatio({"scale, 512 streams: frames in a minute", "", all.frames, due}, Bound::AtLeast, 0.999);
     ReportFigure("scale, 512 streams: memory gained", "MB", all.memoryGained, Bound::AtMost, 2);
-    ReportRatio({"scale, 512 streams: CPU per stream", "%", CpuPerStream(all, kRecorders), CpuPerStream(one, 1)},
-                Bound::AtMost, 1.2);
+    ReportRatio({"scale, 512 streams: CPU per stream", "%", CpuPerStream(all), CpuPerStream(one)}, Bound::AtMost, 1.2);
 }
 
 // A recorder that stops inside a frame on every channel, and from then on answers no request, while the plug-in
-// streams from it. Both end with this object.
+// streams from it. Both end with this object. It runs beside the others, in a process of its own, so that what it
+// does while it stalls counts as the plug-in's no more than theirs does.
 class StalledRecorder {
 public:
-    StalledRecorder() : m_proxy(Connect(m_recorder.Url()))
+    StalledRecorder() : m_proxy(Connect(m_recorder.NextUrl()))
     {
-        m_recorder.Inject(
-            {.match = "realmonitor", .action = sim::Action::Stall, .after = 30000, .times = sim::kAlways});
+        m_recorder.Stall(0, kChannels);
         m_audience.emplace(std::vector{m_proxy});
-        if (!m_recorder.WaitForStrikes(kChannels))
-            throw std::runtime_error("The recorder has not stalled.");
-        m_recorder.Inject({.action = sim::Action::Stall, .times = sim::kAlways});
+        m_recorder.WaitUntilStalled();
     }
 
 private:
-    sim::Recorder m_recorder{{.channels = kChannels, .frameSize = 20000}};
+    SimulatorProcess m_recorder{"--channels 16 --frame-size 20000"};
     ComPtr<IDeviceProxy> m_proxy;
     std::optional<Audience> m_audience;
 };
