@@ -102,8 +102,11 @@ void MeasureStall()
             const StalledRecorder stalled;
             with = audience.Watch(kStallSettling, kStallWindow);
         }
-        std::fprintf(stderr, "scale, one stalled, round %d: delay, 99th percentile, %.2f ms, floor %.2f ms\n", round,
-                     Percentile(with.delays, 0.99), Percentile(before.delays, 0.99));
+        std::fprintf(stderr,
+                     "scale, one stalled, round %d: delay, 99th percentile, %.2f ms, floor %.2f ms; CPU %.2f s, floor "
+                     "%.2f s\n",
+                     round, Percentile(with.delays, 0.99), Percentile(before.delays, 0.99), with.cpuSeconds,
+                     before.cpuSeconds);
         add(floor, before);
         add(during, with);
     }
