@@ -45,13 +45,18 @@ void Connection::Send(std::string_view bytes)
 
 void Connection::Wait(Clock::time_point deadline)
 {
-    // The end of the connection is signalled only once, perhaps to an earlier wait: so look before sleeping.
-    char ignored[kReadSize];
-    const int result = recv(m_socket.Get(), ignored, kReadSize, 0);
-    if (result == 0 || (result < 0 && WSAGetLastError() != WSAEWOULDBLOCK))
-        throw ConnectionOver{};
-    if (result < 0)
-        Sleep(deadline);
+    // The end of the connection is signalled only once, perhaps to an earlier wait: so look after each signal. A
+    // stream that only sleeps between frames then costs one send and one wait a frame, which matters at hundreds.
+    if (m_mayHaveNews) {
+        char ignored[kReadSize];
+        const int result = recv(m_socket.Get(), ignored, kReadSize, 0);
+        if (result == 0 || (result < 0 && WSAGetLastError() != WSAEWOULDBLOCK))
+            throw ConnectionOver{};
+        m_mayHaveNews = result > 0;
+        if (m_mayHaveNews)
+            return;
+    }
+    Sleep(deadline);
 }
 
 void Connection::Close()
@@ -99,10 +104,14 @@ size_t Connection::Moved(int result)
 void Connection::Sleep(Clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (!m_aborted && left > 0)
-        WaitForSingleObject(m_signal.Get(), static_cast<DWORD>(std::min<int64_t>(left, INFINITE)));
+    const bool isSignalled =
+        !m_aborted && left > 0 &&
+        WaitForSingleObject(m_signal.Get(), static_cast<DWORD>(std::min<int64_t>(left, INFINITE))) == WAIT_OBJECT_0;
     if (m_aborted)
         throw ConnectionOver{};
+    if (!isSignalled)
+        return;
+    m_mayHaveNews = true;
     // Winsock signals each kind of event again only when this has been asked.
     WSANETWORKEVENTS events;
     WSAEnumNetworkEvents(m_socket.Get(), nullptr, &events);

@@ -39,6 +39,7 @@ private:
     Socket m_socket;
     Owned<SSL> m_tls{nullptr, SSL_free};
     std::atomic<bool> m_aborted = false;
+    bool m_mayHaveNews = true;  // of the client, since the last look
 };
 
 }  // namespace sim

@@ -1,5 +1,7 @@
 // The simulator as a program. It prints the URL of each recorder, and runs until its input ends. Each line of the
 // input is a command: "restart N" restarts recorder N, from 0, and "drop N MATCH" closes its connections that match.
+// "stall N COUNT" has its live streams stop inside a frame, and says "stalling"; once COUNT have, it answers no
+// request at all, and says "stalled", or "not stalled" when they do not come.
 // With --control, the output and the input are a connection to that port of the loopback address instead.
 #include "recorder/Recorder.h"
 #include "recorder/Socket.h"
@@ -123,7 +125,18 @@ private:
     std::optional<sim::Socket> m_connection;
 };
 
-void Obey(std::vector<sim::Recorder*>& recorders, const std::string& line)
+void Stall(sim::Recorder& recorder, size_t streams, Terminal& terminal)
+{
+    constexpr size_t kFrameStart = 30000;
+    recorder.Inject(
+        {.match = "realmonitor", .action = sim::Action::Stall, .after = kFrameStart, .times = sim::kAlways});
+    terminal.WriteLine("stalling");
+    const bool hasStalled = recorder.WaitForStrikes(streams);
+    recorder.Inject({.action = sim::Action::Stall, .times = sim::kAlways});
+    terminal.WriteLine(hasStalled ? "stalled" : "not stalled");
+}
+
+void Obey(std::vector<sim::Recorder*>& recorders, const std::string& line, Terminal& terminal)
 {
     std::istringstream words(line);
     std::string command, match;
@@ -135,6 +148,8 @@ void Obey(std::vector<sim::Recorder*>& recorders, const std::string& line)
         recorders[index]->Restart();
     else if (command == "drop")
         recorders[index]->Drop(match);
+    else if (command == "stall")
+        Stall(*recorders[index], std::stoul(match), terminal);
 }
 
 void Run(Options options)
@@ -149,7 +164,7 @@ void Run(Options options)
 
     const auto inputEnded = std::async(std::launch::async, [&] {
         for (std::string line; terminal.ReadLine(line);)
-            Obey(byIndex, line);
+            Obey(byIndex, line, terminal);
     });
     const milliseconds period(options.alarmPeriod);
     for (bool raise = true; period.count() > 0 && inputEnded.wait_for(period) != std::future_status::ready;

@@ -18,8 +18,9 @@ void Tally::Add(std::string_view bytes)
 
 class Audience::Counter {
 public:
-    size_t AddChannel()
+    size_t AddChannel(std::string name)
     {
+        m_names.push_back(std::move(name));
         m_lastTimes.push_back(0);
         return m_lastTimes.size() - 1;
     }
@@ -40,8 +41,11 @@ public:
     {
         tarsk::CScopedLock lock(m_lock);
         if (const auto silent = std::ranges::count(m_lastTimes, 0); silent > 0) {
+            std::string names;
+            for (size_t channel = 0; channel < m_lastTimes.size(); ++channel)
+                names += m_lastTimes[channel] == 0 ? ' ' + m_names[channel] : "";
             throw std::runtime_error(std::to_string(silent) + " of " + std::to_string(m_lastTimes.size()) +
-                                     " channels have delivered nothing.");
+                                     " channels have delivered nothing, of recorder and input:" + names);
         }
         return std::exchange(m_tally, {});
     }
@@ -50,6 +54,7 @@ private:
     tarsk::CCriticalSection m_lock;
     Tally m_tally;
     std::vector<DATE> m_lastTimes;
+    std::vector<std::string> m_names;
 };
 
 Audience::Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies, const Choice& isChosen)
@@ -62,9 +67,9 @@ Audience::Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies, const Choic
                 continue;
             const auto& input = inputs[place];
             const auto source = SourceOf(Get(input, &IVideoInput::get_Stream));
-            const auto count = [counter = m_counter, channel = m_counter->AddChannel()](IUnknown&, IStreamItem& item) {
-                counter->OnFrame(channel, item);
-            };
+            const auto count = [counter = m_counter,
+                                channel = m_counter->AddChannel(std::to_string(device) + '.' + std::to_string(place))](
+                                   IUnknown&, IStreamItem& item) { counter->OnFrame(channel, item); };
             m_connections.push_back(ListenToItems(m_streams.emplace_back(LiveStreamOf(source)), count));
             m_connections.push_back(ListenToItems(m_streams.emplace_back(LiveStreamOf(source, kLiveMetadata)),
                                                   [](IUnknown&, IStreamItem&) {}));

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "bench/SimulatorProcess.h"
-#include "recorder/Recorder.h"
 
 namespace bench {
 namespace {
@@ -19,6 +18,9 @@ constexpr int kFramesPerSecond = 25;
 constexpr int kOthers = 7;
 constexpr int kStallRounds = 5;
 constexpr std::chrono::seconds kStallWindow{6};
+// Setting the stalled recorder up and letting it go are work of the host's thread, not the stall: each window begins
+// this long after either has returned.
+constexpr std::chrono::seconds kStallSettling{1};
 
 // 4 Mbit/s on each channel.
 class Site {
@@ -39,9 +41,10 @@ private:
     std::vector<ComPtr<IDeviceProxy>> m_proxies;
 };
 
-double CpuPerStream(const Tally& tally, int recorders)
+// Of a core, for a stream that delivers all its frames: a plug-in that falls behind must not look cheaper for it.
+double CpuPerStream(const Tally& tally)
 {
-    return 100 * tally.cpuSeconds / tally.seconds / (recorders * kChannels);
+    return 100 * tally.cpuSeconds / tally.frames * kFramesPerSecond;
 }
 
 void MeasureLoad()
@@ -53,32 +56,30 @@ void MeasureLoad()
     ReportFigure("scale, 512 streams: frames lost", "", all.lostFrames, Bound::AtMost, 0);
     ReportRatio({"scale, 512 streams: frames in a minute", "", all.frames, due}, Bound::AtLeast, 0.999);
     ReportFigure("scale, 512 streams: memory gained", "MB", all.memoryGained, Bound::AtMost, 2);
-    ReportRatio({"scale, 512 streams: CPU per stream", "%", CpuPerStream(all, kRecorders), CpuPerStream(one, 1)},
-                Bound::AtMost, 1.2);
+    ReportRatio({"scale, 512 streams: CPU per stream", "%", CpuPerStream(all), CpuPerStream(one)}, Bound::AtMost, 1.2);
 }
 
 // A recorder that stops inside a frame on every channel, and from then on answers no request, while the plug-in
-// streams from it. Both end with this object.
+// streams from it. Both end with this object. It runs beside the others, in a process of its own, so that what it
+// does while it stalls counts as the plug-in's no more than theirs does.
 class StalledRecorder {
 public:
-    StalledRecorder() : m_proxy(Connect(m_recorder.Url()))
+    StalledRecorder() : m_proxy(Connect(m_recorder.NextUrl()))
     {
-        m_recorder.Inject(
-            {.match = "realmonitor", .action = sim::Action::Stall, .after = 30000, .times = sim::kAlways});
+        m_recorder.Stall(0, kChannels);
         m_audience.emplace(std::vector{m_proxy});
-        if (!m_recorder.WaitForStrikes(kChannels))
-            throw std::runtime_error("The recorder has not stalled.");
-        m_recorder.Inject({.action = sim::Action::Stall, .times = sim::kAlways});
+        m_recorder.WaitUntilStalled();
     }
 
 private:
-    sim::Recorder m_recorder{{.channels = kChannels, .frameSize = 20000}};
+    SimulatorProcess m_recorder{"--channels 16 --frame-size 20000"};
     ComPtr<IDeviceProxy> m_proxy;
     std::optional<Audience> m_audience;
 };
 
 // Windows with and without a stalled recorder take turns, so that other work on the machine weighs on both alike.
-// Each stalled recorder is new, and its window begins once it has stalled.
+// Each stalled recorder is new, and its window begins a while after it has stalled; the next floor's begins a while
+// after it has been let go.
 void MeasureStall()
 {
     const Site others(kOthers, " --stamp");
@@ -90,12 +91,22 @@ void MeasureStall()
         sum.delays.insert(sum.delays.end(), window.delays.begin(), window.delays.end());
         sum.lostFrames += window.lostFrames;
     };
+    std::printf("scale, one stalled: %d rounds of %llds beside as long a floor, each from %llds after setting up or "
+                "letting go\n",
+                kStallRounds, static_cast<long long>(kStallWindow.count()),
+                static_cast<long long>(kStallSettling.count()));
     for (int round = 1; round <= kStallRounds; ++round) {
-        const Tally before = audience.Watch(0s, kStallWindow);
-        const StalledRecorder stalled;
-        const Tally with = audience.Watch(0s, kStallWindow);
-        std::fprintf(stderr, "scale, one stalled, round %d: delay, 99th percentile, %.2f ms, floor %.2f ms\n", round,
-                     Percentile(with.delays, 0.99), Percentile(before.delays, 0.99));
+        const Tally before = audience.Watch(kStallSettling, kStallWindow);
+        Tally with;
+        {
+            const StalledRecorder stalled;
+            with = audience.Watch(kStallSettling, kStallWindow);
+        }
+        std::fprintf(stderr,
+                     "scale, one stalled, round %d: delay, 99th percentile, %.2f ms, floor %.2f ms; CPU %.2f s, floor "
+                     "%.2f s\n",
+                     round, Percentile(with.delays, 0.99), Percentile(before.delays, 0.99), with.cpuSeconds,
+                     before.cpuSeconds);
         add(floor, before);
         add(during, with);
     }

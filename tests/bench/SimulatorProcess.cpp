@@ -53,14 +53,27 @@ SimulatorProcess::~SimulatorProcess()
     WaitForSingleObject(m_process.Get(), INFINITE);
 }
 
-std::string SimulatorProcess::NextUrl()
+std::string SimulatorProcess::ReadLine()
 {
-    std::string url;
-    for (char character = 0; recv(m_control->Get(), &character, 1, 0) == 1; url += character) {
+    std::string line;
+    for (char character = 0; recv(m_control->Get(), &character, 1, 0) == 1; line += character) {
         if (character == '\n')
-            return url;
+            return line;
     }
-    throw std::runtime_error("the simulator named no recorder");
+    throw std::runtime_error("the simulator has stopped talking");
+}
+
+void SimulatorProcess::Stall(int recorder, int streams)
+{
+    Tell("stall " + std::to_string(recorder) + ' ' + std::to_string(streams));
+    if (ReadLine() != "stalling")
+        throw std::runtime_error("the simulator has not made ready to stall");
+}
+
+void SimulatorProcess::WaitUntilStalled()
+{
+    if (ReadLine() != "stalled")
+        throw std::runtime_error("The recorder has not stalled.");
 }
 
 void SimulatorProcess::Restart(int recorder)

@@ -16,14 +16,19 @@ public:
     ~SimulatorProcess();
 
     // Waits for the URL of its next recorder.
-    std::string NextUrl();
+    std::string NextUrl() { return ReadLine(); }
 
     // Its recorders count from 0.
     void Restart(int recorder);
     void Drop(int recorder, const std::string& match);
+    // Stall returns once the recorder will stop inside a frame on each live stream. WaitUntilStalled returns once so
+    // many have, and from then on the recorder answers no request; it throws when they do not.
+    void Stall(int recorder, int streams);
+    void WaitUntilStalled();
 
 private:
     void Tell(const std::string& line);
+    std::string ReadLine();
 
     sim::Winsock m_winsock;
     tarsk::UniqueKernelHandle m_process;
