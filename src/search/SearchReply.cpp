@@ -228,9 +228,7 @@ void SearchReplyReader::ReadField(std::string_view line)
 bool IsConfirmed(std::string_view reply) noexcept
 {
     const SplitReply split = Split(reply);
-    std::string_view status = reply.substr(0, reply.find('\n'));
-    status = WithoutLeadingBlanks(status.substr(std::min(status.find(' '), status.size())));
-    return split.header && IsConfirmed(TakeNumber<int>(status), split.body);
+    return split.header && IsConfirmed(split.header->status, split.body);
 }
 
 bool IsConfirmed(std::optional<int> status, std::string_view body) noexcept

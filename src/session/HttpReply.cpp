@@ -28,6 +28,10 @@ std::optional<int> ParseStatus(std::string_view line)
     const std::string_view code = line.substr(space + 1, kDigits);
     if (code.size() != kDigits || !std::ranges::all_of(code, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
+    // "2001" is no status 200.
+    if (const std::string_view after = line.substr(space + 1 + kDigits);
+        !after.empty() && !after.starts_with(' ') && !after.starts_with('\r'))
+        return std::nullopt;
     return static_cast<int>(ParseInteger(code));
 }
 

@@ -17,6 +17,8 @@ TEST(Reply, HeaderEndsAtItsFirstEmptyLine)
         {"HTTP/1.1 200 OK\r\nX-Content-Length: 12\r\nContent-Length: -1\r\n\r\n", nullopt, 200},
         {"Status: HTTP/1.1 500\r\n\r\n", nullopt, nullopt},
         {"HTTP/1.0 5x0 Odd\r\n\r\n", nullopt, nullopt},
+        {"HTTP/1.1 2001 OK\r\n\r\n", nullopt, nullopt},
+        {"HTTP/1.1 204\r\n\r\n", nullopt, 204},
     };
     for (const auto& [text, length, status] : headers) {
         SCOPED_TRACE(text);
