@@ -32,9 +32,13 @@ bool PumpUntil(const std::function<bool()>& isMet, std::chrono::milliseconds tim
     return true;
 }
 
+// With nothing to look at between messages, it sleeps until the next one, as a host's thread does.
 void PumpFor(std::chrono::milliseconds time)
 {
-    PumpUntil([] { return false; }, time);
+    for (const tarsk::Deadline deadline(time); !deadline.HasPassed();) {
+        if (!PumpOne())
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, tarsk::ToWaitTime(deadline.Remaining()), QS_ALLINPUT);
+    }
 }
 
 void PumpPending()
