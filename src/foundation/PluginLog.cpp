@@ -42,25 +42,65 @@ std::string_view MethodName(std::string_view signature)
     return signature;
 }
 
+// Writes the header by hand: printf is the dearest part of a line, and every frame of a stream writes a few.
+class HeaderWriter {
+public:
+    explicit HeaderWriter(std::span<char> line) noexcept : m_line(line) {}
+
+    HeaderWriter& operator<<(std::string_view text) noexcept
+    {
+        const size_t count = std::min(text.size(), m_line.size() - m_length);
+        std::copy_n(text.data(), count, m_line.data() + m_length);
+        m_length += count;
+        return *this;
+    }
+
+    // At least `width` digits, with leading zeros.
+    HeaderWriter& Number(unsigned value, size_t width) noexcept
+    {
+        std::array<char, 10> digits;
+        size_t count = 0;
+        do {
+            digits[digits.size() - ++count] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0 || count < width);
+        return *this << std::string_view(digits.end() - count, count);
+    }
+
+    size_t Length() const noexcept { return m_length; }
+
+private:
+    std::span<char> m_line;
+    size_t m_length = 0;
+};
+
+// "[Debug]  : [2026-01-02 03:04:05.006], [Relay], [CoRelay::SetState], [42]\t". Returns its length.
+size_t FormatHeader(std::span<char> line, LogLevel level, const LogSite& where) noexcept
+{
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    HeaderWriter header(line);
+    header << kLabels[static_cast<size_t>(level) - 1] << ": [";
+    header.Number(now.wYear, 4) << "-";
+    header.Number(now.wMonth, 2) << "-";
+    header.Number(now.wDay, 2) << " ";
+    header.Number(now.wHour, 2) << ":";
+    header.Number(now.wMinute, 2) << ":";
+    header.Number(now.wSecond, 2) << ".";
+    header.Number(now.wMilliseconds, 3) << "], [" << SourceName(where.file) << "], [" << MethodName(where.function)
+                                        << "], [";
+    header.Number(where.line, 1) << "]\t";
+    return header.Length();
+}
+
 // Returns the length of the line, which is not terminated.
 size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const LogSite& where, const char* format,
                   va_list arguments)
 {
     constexpr size_t kRoom = kMaxLineSize - 2;
-    const auto written = [](int wanted, size_t room) { return std::min<size_t>(std::max(wanted, 0), room); };
-
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    const std::string_view source = SourceName(where.file);
-    const std::string_view method = MethodName(where.function);
-    const size_t header = written(
-        std::snprintf(line.data(), kRoom + 1, "%s: [%04d-%02d-%02d %02d:%02d:%02d.%03d], [%.*s], [%.*s], [%u]\t",
-                      kLabels[static_cast<size_t>(level) - 1], now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                      now.wSecond, now.wMilliseconds, static_cast<int>(source.size()), source.data(),
-                      static_cast<int>(method.size()), method.data(), where.line),
-        kRoom);
-    const size_t message =
-        written(std::vsnprintf(&line[header], kRoom - header + 1, format, arguments), kRoom - header);
+    const size_t header = FormatHeader(line.first(kRoom), level, where);
+    const int wanted = std::vsnprintf(&line[header], kRoom - header + 1, format, arguments);
+    const size_t message = std::min<size_t>(std::max(wanted, 0), kRoom - header);
 
     const size_t length = header + MaskSecrets(line.subspan(header, message));
     line[length] = '\n';

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "foundation/Text.h"
@@ -67,6 +69,24 @@ Range SecretAt(std::string_view text, size_t position)
     return {position, position};
 }
 
+// The first secret at or after `position`, or an empty range at the end.
+Range NextSecret(std::string_view text, size_t position)
+{
+    constexpr auto kFirstLetters = [] {
+        std::array<bool, 256> letters{};
+        for (const std::string_view name : kSecretNames)
+            letters[static_cast<uint8_t>(name.front())] = true;
+        return letters;
+    }();
+    for (; position < text.size(); ++position) {
+        if (!kFirstLetters[static_cast<uint8_t>(text[position] | 0x20)])
+            continue;
+        if (const Range secret = SecretAt(text, position); secret.begin != secret.end)
+            return secret;
+    }
+    return {text.size(), text.size()};
+}
+
 }  // namespace
 
 size_t MaskSecrets(std::span<char> text) noexcept
@@ -74,13 +94,12 @@ size_t MaskSecrets(std::span<char> text) noexcept
     const std::string_view view(text.data(), text.size());
     size_t written = 0;
     for (size_t read = 0; read < text.size();) {
-        const Range secret = SecretAt(view, read);
-        if (secret.begin == secret.end) {
-            text[written++] = text[read++];
-            continue;
-        }
-        while (read < secret.begin)
-            text[written++] = text[read++];
+        const Range secret = NextSecret(view, read);
+        if (written != read)
+            std::memmove(text.data() + written, text.data() + read, secret.begin - read);
+        written += secret.begin - read;
+        if (secret.begin == text.size())
+            break;
         text[written++] = '*';
         read = secret.end;
     }

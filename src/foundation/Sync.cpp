@@ -13,11 +13,11 @@ Deadline::Deadline(milliseconds timeout) noexcept
 {
 }
 
-milliseconds Deadline::Remaining() const noexcept
+milliseconds Deadline::RemainingAt(steady_clock::time_point now) const noexcept
 {
     if (m_end == steady_clock::time_point::max())
         return kForever;
-    return std::max(std::chrono::ceil<milliseconds>(m_end - steady_clock::now()), milliseconds::zero());
+    return std::max(std::chrono::ceil<milliseconds>(m_end - now), milliseconds::zero());
 }
 
 DWORD ToWaitTime(milliseconds timeout) noexcept

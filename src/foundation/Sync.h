@@ -14,8 +14,11 @@ class Deadline {
 public:
     explicit Deadline(std::chrono::milliseconds timeout) noexcept;
 
-    std::chrono::milliseconds Remaining() const noexcept;
+    std::chrono::milliseconds Remaining() const noexcept { return RemainingAt(std::chrono::steady_clock::now()); }
     bool HasPassed() const noexcept { return Remaining().count() == 0; }
+
+    // For a caller that weighs many deadlines against one reading of the clock.
+    std::chrono::milliseconds RemainingAt(std::chrono::steady_clock::time_point now) const noexcept;
 
 private:
     std::chrono::steady_clock::time_point m_end;

@@ -146,17 +146,18 @@ CTcpConnection::ReadySet CTcpConnection::WaitReadable(std::span<CTcpConnection* 
         std::array<HANDLE, ready.size() + 1> signals{};
         std::array<size_t, ready.size()> places{};
         DWORD dryCount = 0;
-        milliseconds wait = deadline.Remaining();
+        const auto now = std::chrono::steady_clock::now();
+        milliseconds wait = deadline.RemainingAt(now);
 
         const size_t count = std::min(connections.size(), ready.size());
         for (size_t i = 0, turn = g_turn++; i < count; ++i) {
             const size_t place = (turn + i) % count;
             const CTcpConnection* connection = connections[place];
-            if (connection && connection->m_isDry && !connection->IsProbeDue()) {
+            if (connection && connection->m_isDry && !connection->IsProbeDue(now)) {
                 places[dryCount] = place;
                 signals[dryCount++] = connection->m_signal.Handle();
                 if (connection->m_probe)
-                    wait = std::min(wait, connection->m_probe->Remaining());
+                    wait = std::min(wait, connection->m_probe->RemainingAt(now));
             } else if (connection) {
                 ready.set(place);
                 isFlooded |= connection->IsFlooding() || connection->m_endError;

@@ -43,7 +43,10 @@ private:
 
     // A peer that keeps us reading never lets us wait, so what a wait would notice has to be looked for.
     bool IsFlooding() const { return m_readsInARow > 1; }
-    bool IsProbeDue() const { return m_probe && m_probe->HasPassed(); }
+    bool IsProbeDue(std::chrono::steady_clock::time_point now) const
+    {
+        return m_probe && m_probe->RemainingAt(now).count() == 0;
+    }
 
     CEvent m_signal;
     UniqueSocket m_socket;

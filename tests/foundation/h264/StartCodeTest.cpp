@@ -10,10 +10,15 @@ namespace {
 
 TEST(StartCode, IsFoundAtEveryOffsetOfABlockAndOfTheRemainder)
 {
-    for (const uint8_t filler : {0x00, 0x01, 0xFF}) {
+    // Lone zeros, at even and at odd places, are no start code.
+    const std::pair<uint8_t, uint8_t> fillers[] = {
+        {0x00, 0x00}, {0x01, 0x01}, {0xFF, 0xFF}, {0x00, 0x07}, {0x07, 0x00}};
+    for (const auto& [even, odd] : fillers) {
         for (size_t size = 3; size < 110; ++size) {
             for (size_t at = 0; at + 3 <= size; ++at) {
-                Bytes bytes(size, filler);
+                Bytes bytes(size);
+                for (size_t i = 0; i < size; ++i)
+                    bytes[i] = i % 2 == 0 ? even : odd;
                 bytes[at] = bytes[at + 1] = 0;
                 bytes[at + 2] = 1;
                 ASSERT_EQ(h264::FindStartCode(bytes, 0), at) << size;
