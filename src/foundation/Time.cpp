@@ -62,6 +62,7 @@ std::string FormatFields(DATE date, std::string_view blank, bool withMillisecond
     const hh_mm_ss time(TimeOfDay(instant));
 
     std::string text;
+    text.reserve(32);
     AppendField(text, "", static_cast<int>(day.year()), 4);
     AppendField(text, "-", static_cast<unsigned>(day.month()), 2);
     AppendField(text, "-", static_cast<unsigned>(day.day()), 2);

@@ -15,16 +15,17 @@ template <class Build>
 void CLiveDelivery::Send(const Packet& packet, uint32_t channel, StreamLogicalType type, Build build) noexcept
 {
     const HRESULT result = com::Guard([&] {
-        const LiveSubscribers::Held subscribers = m_subscribers.Hold(channel, type);
-        if (subscribers.empty())
+        m_subscribers.Hold(channel, type, m_held);
+        if (m_held.empty())
             return;
 
         const ComPtr<IiStreamItem> item = build();
         const auto items = m_collections.Create<IOpenStreamItems>();
         TARSK_CHECK(items->AddItem(item.Get()));
-        for (const ComPtr<_IiLiveStreamerEvents>& subscriber : subscribers)
+        for (const ComPtr<_IiLiveStreamerEvents>& subscriber : m_held)
             subscriber->OnItems(*items);
     });
+    m_held.clear();
     if (FAILED(result)) {
         LOG_ERROR("A live item could not be delivered, error=0x%08lX, logical type=%d, channel=%u, sequence=%u.",
                   result, static_cast<int>(type), channel, packet.header.sequence);

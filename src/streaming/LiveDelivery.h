@@ -27,6 +27,7 @@ private:
     const LiveSubscribers& m_subscribers;
     StreamItemBuilder m_builder;
     HostFactory m_collections{CLSID_StreamItemsCollection};
+    LiveSubscribers::Held m_held;  // of the item being sent; kept for its storage
 
     // For the log only.
     DATE m_lastSample = 0;

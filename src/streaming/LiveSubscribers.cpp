@@ -14,18 +14,17 @@ void LiveSubscribers::Remove(_IiLiveStreamerEvents* subscriber) noexcept
     std::erase_if(m_entries, [&](const Entry& entry) { return entry.subscriber == subscriber; });
 }
 
-LiveSubscribers::Held LiveSubscribers::Hold(uint32_t channel, StreamLogicalType type) const
+void LiveSubscribers::Hold(uint32_t channel, StreamLogicalType type, Held& held) const
 {
-    Held held;
+    held.clear();  // outside the lock: it may let a subscriber go
     CScopedLock lock(m_lock);
-    held.reserve(m_entries.size());  // so that no reference is let go in here
+    held.reserve(m_entries.size());
     for (const Entry& entry : m_entries) {
         if (entry.channel != channel || entry.type != type)
             continue;
         if (ComPtr<_IiLiveStreamerEvents> subscriber = entry.subscriber->TryHold())
             held.push_back(std::move(subscriber));
     }
-    return held;
 }
 
 }  // namespace tarsk

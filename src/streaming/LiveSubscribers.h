@@ -14,7 +14,8 @@ public:
     void Add(_IiLiveStreamerEvents* subscriber, uint32_t channel, StreamLogicalType type);
     void Remove(_IiLiveStreamerEvents* subscriber) noexcept;
 
-    Held Hold(uint32_t channel, StreamLogicalType type) const;
+    // Replaces what `held` held. Its storage is reused, so a stream's reader allocates nothing per item.
+    void Hold(uint32_t channel, StreamLogicalType type, Held& held) const;
 
 private:
     struct Entry {
