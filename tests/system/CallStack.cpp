@@ -1,6 +1,7 @@
 #include "system/CallStack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <cxxabi.h>
 #include <fstream>
@@ -23,17 +24,23 @@ std::string Demangle(const std::string& name)
     return status == 0 ? plain.get() : name;
 }
 
-// The functions of one module by their offset: from its file's symbol table, or else from its exports.
+// The functions of one module by their offset: from the symbol table of its file or of the ".debug" file beside it,
+// which keeps the symbols of a stripped file, or else from its exports.
 class ModuleNames {
 public:
     explicit ModuleNames(HMODULE module)
     {
-        const auto* image = reinterpret_cast<const std::byte*>(module);
-        const auto& headers = *reinterpret_cast<const IMAGE_NT_HEADERS*>(
-            image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
-        ReadSymbols(module, headers);
-        if (m_names.empty())
-            ReadExports(image, headers);
+        wchar_t path[MAX_PATH] = L"";
+        GetModuleFileNameW(module, path, MAX_PATH);
+        for (const std::wstring& file : {std::wstring(path), std::wstring(path) + L".debug"}) {
+            if (m_names.empty())
+                ReadSymbols(file);
+        }
+        if (m_names.empty()) {
+            const auto* image = reinterpret_cast<const std::byte*>(module);
+            ReadExports(image, *reinterpret_cast<const IMAGE_NT_HEADERS*>(
+                                   image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew));
+        }
     }
 
     std::string Find(uintptr_t offset) const
@@ -43,14 +50,22 @@ public:
     }
 
 private:
-    void ReadSymbols(HMODULE module, const IMAGE_NT_HEADERS& headers)
+    void ReadSymbols(const std::wstring& path)
     {
+        std::ifstream stream(path.c_str(), std::ios::binary);
+        IMAGE_DOS_HEADER dos{};
+        IMAGE_NT_HEADERS headers{};
+        stream.read(reinterpret_cast<char*>(&dos), sizeof dos);
+        stream.seekg(dos.e_lfanew);
+        stream.read(reinterpret_cast<char*>(&headers), sizeof headers);
         const IMAGE_FILE_HEADER& file = headers.FileHeader;
-        if (file.PointerToSymbolTable == 0 || file.NumberOfSymbols == 0)
+        if (!stream || file.PointerToSymbolTable == 0 || file.NumberOfSymbols == 0)
             return;
-        wchar_t path[MAX_PATH] = L"";
-        GetModuleFileNameW(module, path, MAX_PATH);
-        std::ifstream stream(path, std::ios::binary);
+        std::vector<IMAGE_SECTION_HEADER> sections(file.NumberOfSections);
+        stream.seekg(dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + file.SizeOfOptionalHeader);
+        stream.read(reinterpret_cast<char*>(sections.data()),
+                    std::streamsize{sizeof(IMAGE_SECTION_HEADER)} * sections.size());
+
         std::vector<IMAGE_SYMBOL> symbols(file.NumberOfSymbols);
         stream.seekg(file.PointerToSymbolTable);
         stream.read(reinterpret_cast<char*>(symbols.data()), std::streamsize{IMAGE_SIZEOF_SYMBOL} * symbols.size());
@@ -61,7 +76,6 @@ private:
         if (!stream)
             return;
 
-        const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(&headers);
         for (size_t index = 0; index < symbols.size(); index += 1 + symbols[index].NumberOfAuxSymbols) {
             const IMAGE_SYMBOL& symbol = symbols[index];
             if (!ISFCN(symbol.Type) || symbol.SectionNumber <= 0 || symbol.SectionNumber > file.NumberOfSections)
