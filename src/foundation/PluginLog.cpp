@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -42,12 +43,12 @@ std::string_view MethodName(std::string_view signature)
     return signature;
 }
 
-// Writes the header by hand: printf is the dearest part of a line, and every frame of a stream writes a few.
-class HeaderWriter {
+// Writes by hand what printf would take longest over: every frame of a stream writes a few lines.
+class LineWriter {
 public:
-    explicit HeaderWriter(std::span<char> line) noexcept : m_line(line) {}
+    explicit LineWriter(std::span<char> line) noexcept : m_line(line) {}
 
-    HeaderWriter& operator<<(std::string_view text) noexcept
+    LineWriter& operator<<(std::string_view text) noexcept
     {
         const size_t count = std::min(text.size(), m_line.size() - m_length);
         std::copy_n(text.data(), count, m_line.data() + m_length);
@@ -56,7 +57,7 @@ public:
     }
 
     // At least `width` digits, with leading zeros.
-    HeaderWriter& Number(unsigned value, size_t width) noexcept
+    LineWriter& Number(unsigned value, size_t width) noexcept
     {
         std::array<char, 10> digits;
         size_t count = 0;
@@ -79,7 +80,7 @@ size_t FormatHeader(std::span<char> line, LogLevel level, const LogSite& where) 
 {
     SYSTEMTIME now;
     GetSystemTime(&now);
-    HeaderWriter header(line);
+    LineWriter header(line);
     header << kLabels[static_cast<size_t>(level) - 1] << ": [";
     header.Number(now.wYear, 4) << "-";
     header.Number(now.wMonth, 2) << "-";
@@ -93,14 +94,38 @@ size_t FormatHeader(std::span<char> line, LogLevel level, const LogSite& where) 
     return header.Length();
 }
 
+bool HasOnlyTextConversions(const char* format) noexcept
+{
+    for (const char* sign = std::strchr(format, '%'); sign; sign = std::strchr(sign + 2, '%')) {
+        if (sign[1] != 's')
+            return false;
+    }
+    return true;
+}
+
+// The message, cut to fit. The lines of each frame convert only texts, and printf would take longer over them than
+// the system takes to write the line.
+size_t WriteMessage(std::span<char> room, const char* format, va_list arguments) noexcept
+{
+    if (!HasOnlyTextConversions(format)) {
+        const int wanted = std::vsnprintf(room.data(), room.size() + 1, format, arguments);
+        return std::min<size_t>(std::max(wanted, 0), room.size());
+    }
+    LineWriter message(room);
+    for (const char* sign; (sign = std::strchr(format, '%')); format = sign + 2) {
+        const char* text = va_arg(arguments, const char*);
+        message << std::string_view(format, sign) << (text ? text : "(null)");
+    }
+    return (message << format).Length();
+}
+
 // Returns the length of the line, which is not terminated.
 size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const LogSite& where, const char* format,
                   va_list arguments)
 {
     constexpr size_t kRoom = kMaxLineSize - 2;
     const size_t header = FormatHeader(line.first(kRoom), level, where);
-    const int wanted = std::vsnprintf(&line[header], kRoom - header + 1, format, arguments);
-    const size_t message = std::min<size_t>(std::max(wanted, 0), kRoom - header);
+    const size_t message = WriteMessage(line.subspan(header, kRoom - header), format, arguments);
 
     const size_t length = header + MaskSecrets(line.subspan(header, message));
     line[length] = '\n';

@@ -62,6 +62,24 @@ TEST_F(Log, WritesOneMaskedLineOfBoundedLength)
     EXPECT_THAT(log.Text(), testing::EndsWith("xx\n"));
 }
 
+// Lines that convert only texts are put together by hand; the others by printf.
+TEST_F(Log, FormatsMessagesAsPrintfDoes)
+{
+    test::LogWatcher log(m_folder);
+    CreatePluginLog({m_folder});
+    LOG_DEBUG("Live time:%s.", "2026-01-02 03:04:05.006");
+    LOG_DEBUG("%s%s, %s", "", "a", "password=b");
+    LOG_DEBUG("%s is %d%%, %s", "rate", 5, "sessionId=7");
+    LOG_DEBUG("plain");
+
+    std::vector<std::string> messages;
+    std::istringstream lines(log.Text());
+    for (std::string line; std::getline(lines, line);)
+        messages.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_THAT(messages, testing::ElementsAre("Live time:2026-01-02 03:04:05.006.", "a, password=*",
+                                               "rate is 5%, sessionId=*", "plain"));
+}
+
 TEST_F(Log, RotatesBeyondItsSizeAndDeletesTheOldestFile)
 {
     // A file's name changes with the second.
