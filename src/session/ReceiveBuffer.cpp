@@ -11,6 +11,11 @@ constexpr size_t kFirstCapacity = size_t{16} * 1024;
 // Reads larger than this save next to nothing more.
 constexpr size_t kLargeRead = size_t{1024} * 1024;
 
+// A buffer that a reader behind for a moment made large gives back half of it after so many reads in which it held at
+// most a quarter: enough that a reader behind now and then keeps its room, few enough that a channel's buffer is small
+// again within a minute or two.
+constexpr unsigned kQuietReads = 256;
+
 }  // namespace
 
 std::string_view ReceiveBuffer::Text() const noexcept
@@ -28,11 +33,18 @@ std::span<uint8_t> ReceiveBuffer::MakeRoom()
     const size_t size = m_end - m_begin;
     const bool wasFilled = m_end == m_capacity && m_lastRead >= m_capacity / 2;  // not just its last corner
     const bool isTight = m_capacity - m_end < m_capacity / 4;
+    const size_t capacity = m_capacity;
 
     if ((wasFilled && m_capacity < kLargeRead) || (isTight && size > m_capacity / 2))
         Reallocate(std::max(2 * m_capacity, kFirstCapacity));
+    else if (m_reads >= kQuietReads && m_capacity > kFirstCapacity && m_held <= m_capacity / 4)
+        Reallocate(m_capacity / 2);
     else if (isTight || size == 0)
         MoveTo(m_storage.get());
+    if (m_capacity != capacity || m_reads >= kQuietReads) {
+        m_reads = 0;
+        m_held = size;
+    }
     return {m_storage.get() + m_end, m_capacity - m_end};
 }
 
@@ -40,6 +52,8 @@ void ReceiveBuffer::Commit(size_t count) noexcept
 {
     m_end += count;
     m_lastRead = count;
+    m_held = std::max(m_held, m_end - m_begin);
+    ++m_reads;
 }
 
 void ReceiveBuffer::Reallocate(size_t capacity)

@@ -7,8 +7,8 @@
 
 namespace tarsk {
 
-// The bytes of a connection that have arrived and are not yet consumed, in one piece. It starts small, and grows for
-// a reader that needs much at once or a peer that sends much at once.
+// The bytes of a connection that have arrived and are not yet consumed, in one piece. It starts small, grows for a
+// reader that needs much at once or a peer that sends much at once, and shrinks again once it has long held little.
 class ReceiveBuffer {
 public:
     std::span<uint8_t> Bytes() noexcept { return {m_storage.get() + m_begin, m_end - m_begin}; }
@@ -30,6 +30,8 @@ private:
     size_t m_begin = 0;
     size_t m_end = 0;
     size_t m_lastRead = 0;
+    unsigned m_reads = 0;  // since the last change of capacity
+    size_t m_held = 0;     // the most bytes held after any of those reads
 };
 
 }  // namespace tarsk

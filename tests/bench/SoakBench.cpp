@@ -2,8 +2,13 @@
 // restarts every five minutes, another loses one channel's connection every minute, and a client searches and exports
 // every two. Once the plug-in has settled, in the first five minutes, nothing of it may grow.
 //
+// A keep-alive or a status channel that is between connections holds a socket and an event or two for a moment, so
+// each footprint is the least of those taken at the end of each of ten quiet seconds: what stays, as a leak would.
+//
 //     scripts/bench soak MINUTES
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "bench/Audience.h"
 #include "bench/SimulatorProcess.h"
@@ -21,6 +26,7 @@ using std::chrono::seconds;
 constexpr int kRecorders = 8;
 constexpr int kChannels = 16;
 constexpr minutes kSettling{5};
+constexpr seconds kSampling{10};
 constexpr DISPID kProgress = 1;
 
 // The faults are out of step with the minute, so that the figures taken on the minute find the plug-in at rest.
@@ -56,10 +62,26 @@ struct Footprint {
         privateMegabytes = static_cast<double>(counters.PagefileUsage) / 1e6;
     }
 
+    void KeepLeast(const Footprint& other)
+    {
+        privateMegabytes = std::min(privateMegabytes, other.privateMegabytes);
+        threads = std::min(threads, other.threads);
+        handles = std::min(handles, other.handles);
+    }
+
     double privateMegabytes = 0;
     size_t threads = 0;
     size_t handles = 0;
 };
+
+void Sample(std::optional<Footprint>& least)
+{
+    const Footprint now;
+    if (least)
+        least->KeepLeast(now);
+    else
+        least = now;
+}
 
 // A search for the events of a day and an export of ten seconds of two tracks. Throws unless both complete.
 void UseRecordings(const ComPtr<IDeviceProxy>& proxy)
@@ -124,10 +146,10 @@ void Run()
 
     double lost = 0, lostInFaults = 0, frames = 0;
     size_t restarts = 0, drops = 0, clientRounds = 0;
-    std::optional<Footprint> settled;
+    std::optional<Footprint> settled, end;
     for (seconds elapsed = 0s; elapsed < length; ++elapsed) {
         if (elapsed == kSettling)
-            PrintFootprint("after the first 5 minutes:", settled.emplace());
+            PrintFootprint("after the first 5 minutes:", *settled);
         if (IsDue(kRestarts, elapsed))
             simulator.Restart(kRestarted), ++restarts;
         if (IsDue(kDrops, elapsed))
@@ -142,22 +164,28 @@ void Run()
         lost += tally.lostFrames;
         frames += tally.frames;
         lostInFaults += troubled.Take().lostFrames;
+
+        // The faults of the last minute and of the fifth are over well before its last ten seconds.
+        const seconds done = elapsed + 1s;
+        if (done > kSettling - kSampling && done <= kSettling)
+            Sample(settled);
+        if (done > length - kSampling && length > kSettling)
+            Sample(end);
     }
-    const Footprint end;
-    if (settled)
-        PrintFootprint("at the end:", end);
+    if (end)
+        PrintFootprint("at the end:", *end);
 
     std::printf("soak, %lld minutes: %zu restarts, %zu dropped connections, %zu searches and exports, %.0f frames\n",
                 static_cast<long long>(length.count()), restarts, drops, clientRounds, frames);
     ReportFigure("soak: frames lost outside the faults", "", lost, Bound::AtMost, 0);
     std::printf("soak: frames lost in the faults %31.0f\n", lostInFaults);
-    if (settled) {
+    if (end) {
         ReportFigure("soak: private memory gained after settling", "MB",
-                     end.privateMegabytes - settled->privateMegabytes, Bound::AtMost, 2);
+                     end->privateMegabytes - settled->privateMegabytes, Bound::AtMost, 2);
         ReportFigure("soak: threads gained after settling", "",
-                     static_cast<double>(end.threads) - static_cast<double>(settled->threads), Bound::AtMost, 0);
+                     static_cast<double>(end->threads) - static_cast<double>(settled->threads), Bound::AtMost, 0);
         ReportFigure("soak: handles gained after settling", "",
-                     static_cast<double>(end.handles) - static_cast<double>(settled->handles), Bound::AtMost, 0);
+                     static_cast<double>(end->handles) - static_cast<double>(settled->handles), Bound::AtMost, 0);
     }
 }
 
