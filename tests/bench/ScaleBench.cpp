@@ -4,6 +4,7 @@
 #include "bench/Audience.h"
 
 #include <cstdio>
+#include <list>
 
 #include "bench/SimulatorProcess.h"
 
@@ -22,14 +23,17 @@ constexpr std::chrono::seconds kStallWindow{6};
 // this long after either has returned.
 constexpr std::chrono::seconds kStallSettling{1};
 
-// 4 Mbit/s on each channel.
+// 4 Mbit/s on each channel. Each recorder runs in a process of its own, as it has a machine of its own: under Wine
+// a process fetches the descriptor of an accepted socket from its server for every send, one thread at a time, and
+// hundreds of streams in one process would queue for that rather than for the plug-in.
 class Site {
 public:
     Site(int recorders, const std::string& options)
-        : m_simulator("--channels 16 --frame-size 20000 --recorders " + std::to_string(recorders) + options)
     {
-        while (std::ssize(m_proxies) < recorders)
-            m_proxies.push_back(Connect(m_simulator.NextUrl()));
+        for (int recorder = 0; recorder < recorders; ++recorder)
+            m_simulators.emplace_back("--channels 16 --frame-size 20000" + options);
+        for (auto& simulator : m_simulators)
+            m_proxies.push_back(Connect(simulator.NextUrl()));
     }
 
     const std::vector<ComPtr<IDeviceProxy>>& Proxies() const { return m_proxies; }
@@ -37,7 +41,7 @@ public:
     Tally Watch(std::chrono::seconds time) const { return Audience(m_proxies).Watch(10s, time); }
 
 private:
-    SimulatorProcess m_simulator;
+    std::list<SimulatorProcess> m_simulators;
     std::vector<ComPtr<IDeviceProxy>> m_proxies;
 };
 
