@@ -49,20 +49,42 @@ ComPtr<IiStreamItem> StreamItemBuilder::Video(DATE time, const FrameInfo& frame,
 ComPtr<IiStreamItem> StreamItemBuilder::Metadata(DATE time, const FrameInfo& frame, size_t frameLength)
 {
     const Payload payload = CreatePayload();
-    if (const std::optional<std::wstring> inputName = m_device->FindChannelName(frame.channel)) {
-        const auto login = m_device->GetLoginData();
+    if (std::optional<std::wstring> inputName = m_device->FindChannelName(frame.channel)) {
+        const DeviceTexts& texts = TextsOf(m_device->GetLoginData());
         const auto metadata = m_metadataFactory.Create<IMediaItemMetadata>();
         TARSK_CHECK(metadata->SetItemFlags(MapItemFlags(frame.flags)));
         TARSK_CHECK(metadata->SetExtendedFlags(0));
-        TARSK_CHECK(metadata->SetInputName(com::Bstr(*inputName).Get()));
-        TARSK_CHECK(metadata->SetMacAddress(com::Bstr(Utf8ToWide(login->macAddress)).Get()));
-        TARSK_CHECK(metadata->SetDeviceName(com::Bstr(Utf8ToWide(login->dvrName)).Get()));
-        TARSK_CHECK(metadata->SetText(com::Bstr(L"").Get()));
+        TARSK_CHECK(metadata->SetInputName(InputNameText(frame.channel, std::move(*inputName))));
+        TARSK_CHECK(metadata->SetMacAddress(texts.macAddress.Get()));
+        TARSK_CHECK(metadata->SetDeviceName(texts.deviceName.Get()));
+        TARSK_CHECK(metadata->SetText(m_noText.Get()));
         TARSK_CHECK(metadata->SetTimeOffset(m_device->GetTimeOffsetAt(time)));
         TARSK_CHECK(metadata->SetStreamRate(ComputeStreamRate(frame.width, frame.height, frameLength)));
         TARSK_CHECK(metadata->WriteTo(payload.writer.Get()));
     }
     return CreateStreamItem({CODING_FrameMetadata, time, FlagsOf(frame), payload.buffer});
+}
+
+const StreamItemBuilder::DeviceTexts& StreamItemBuilder::TextsOf(std::shared_ptr<const LoginData> login)
+{
+    if (login != m_deviceTexts.login) {
+        m_deviceTexts = {.macAddress = com::Bstr(Utf8ToWide(login->macAddress)),
+                         .deviceName = com::Bstr(Utf8ToWide(login->dvrName))};
+        m_deviceTexts.login = std::move(login);
+    }
+    return m_deviceTexts;
+}
+
+BSTR StreamItemBuilder::InputNameText(uint32_t channel, std::wstring name)
+{
+    if (channel >= m_inputNames.size())
+        m_inputNames.resize(channel + 1);
+    InputName& input = m_inputNames[channel];
+    if (!input.text || name != input.name) {
+        input.text = com::Bstr(name);
+        input.name = std::move(name);
+    }
+    return input.text.Get();
 }
 
 ComPtr<IiStreamItem> StreamItemBuilder::Audio(DATE time, const AudioItemHeader& header, std::span<const uint8_t> bytes)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/HostObjects.h"
+#include "foundation/com/Automation.h"
 #include "session/IiProxyData.h"
 #include "streaming/FrameFormat.h"
 #include "streaming/IiStreamItem.h"
@@ -29,9 +30,26 @@ public:
     static ComPtr<IiStreamItem> GapSecond(DATE time);
 
 private:
+    // The texts of every metadata item, kept as the host takes them: they change only with a login or a channel's
+    // name, and a reader thread of many streams would otherwise make them anew for each frame.
+    struct DeviceTexts {
+        std::shared_ptr<const LoginData> login;
+        com::Bstr macAddress;
+        com::Bstr deviceName;
+    };
+    struct InputName {
+        std::wstring name;
+        com::Bstr text;
+    };
+    const DeviceTexts& TextsOf(std::shared_ptr<const LoginData> login);
+    BSTR InputNameText(uint32_t channel, std::wstring name);
+
     std::shared_ptr<IiProxyData> m_device;
     HostFactory m_metadataFactory{CLSID_MediaItemMetadata};
     std::vector<uint8_t> m_correctionBuffer;
+    DeviceTexts m_deviceTexts;
+    std::vector<InputName> m_inputNames;
+    const com::Bstr m_noText{L""};
 };
 
 }  // namespace tarsk

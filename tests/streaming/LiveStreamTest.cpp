@@ -136,6 +136,14 @@ TEST_F(LiveStream, DeliversVideoMetadataAndAudioFromOneConnection)
     EXPECT_EQ(values->itemFlags, 0x102);
     EXPECT_EQ(values->timeOffset, 7200);
     EXPECT_FLOAT_EQ(values->streamRate, key.payload.size() / (2.0F * 352 * 288));
+    const auto nextItem = metadata.Take();  // whose texts the reader kept from the first
+    const std::string_view nextBytes = PayloadOf(*nextItem);
+    const auto next =
+        lumora::DecodeFrameMetadata({reinterpret_cast<const uint8_t*>(nextBytes.data()), nextBytes.size()});
+    ASSERT_TRUE(next);
+    EXPECT_EQ(std::tie(next->inputName, next->deviceName, next->macAddress),
+              std::tie(values->inputName, values->deviceName, values->macAddress));
+    EXPECT_FALSE(next->macAddress.empty());
 
     const auto requests = m_recorder.Requests("realmonitor");
     ASSERT_EQ(requests.size(), 1);
