@@ -155,14 +155,20 @@ UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now, 
 
 }  // namespace
 
-void PluginLog::Append(std::string_view line)
+PluginLog::File PluginLog::Reserve(size_t length)
 {
-    if (!m_file || m_fileSize + line.size() > m_settings.maxFileSize)
+    if (!m_file || m_fileSize + length > m_settings.maxFileSize)
         OpenNewLogFile();
+    if (m_file)
+        m_fileSize += length;
+    return m_file;
+}
 
+void PluginLog::Write(const File& file, std::string_view line) noexcept
+{
     DWORD written = 0;
-    if (m_file && WriteFile(m_file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
-        m_fileSize += written;
+    if (file)
+        WriteFile(file->Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 void PluginLog::OpenNewLogFile()
@@ -187,14 +193,15 @@ void PluginLog::OpenNewLogFile()
     while (*m_fileCount >= m_settings.maxFiles && DeleteOldestLogFile())
         --*m_fileCount;
 
-    m_file.Reset();
+    m_file.reset();
     bool isNew = false;
-    m_file = OpenForAppending(m_settings.directory, now, isNew);
+    UniqueKernelHandle file = OpenForAppending(m_settings.directory, now, isNew);
     m_openedAt = now;
-    if (!m_file)
+    if (!file)
         return;
     LARGE_INTEGER size{};
-    GetFileSizeEx(m_file.Get(), &size);
+    GetFileSizeEx(file.Get(), &size);
+    m_file = std::make_shared<UniqueKernelHandle>(std::move(file));
     m_fileSize = size.QuadPart;
     if (isNew)
         ++*m_fileCount;
@@ -251,9 +258,13 @@ void WriteLog(LogLevel level, const LogSite& where, const char* format, ...) noe
     va_end(arguments);
 
     try {
-        CScopedLock lock(g_lock);
-        if (g_log)
-            g_log->Append({line.data(), length});
+        PluginLog::File file;
+        {
+            CScopedLock lock(g_lock);
+            if (g_log)
+                file = g_log->Reserve(length);
+        }
+        PluginLog::Write(file, {line.data(), length});
     } catch (const std::bad_alloc&) {
         // There is nowhere to report that the log has failed.
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,18 @@ struct LogSettings {
 // The rotating log files. Its caller keeps threads apart.
 class PluginLog {
 public:
+    using File = std::shared_ptr<const UniqueKernelHandle>;
+
     explicit PluginLog(LogSettings settings) : m_settings(std::move(settings)) {}
 
-    // Drops the line when no file can be opened.
-    void Append(std::string_view line);
+    // The file that a line of this length is to be written to, which is counted as written; null when no file can be
+    // opened. The write itself needs no lock, so that threads that log much do not wait for each other's writes: the
+    // system writes each line whole at the end of the file, and the file stays open while it is written to.
+    File Reserve(size_t length);
+    static void Write(const File& file, std::string_view line) noexcept;
+
+    // Both at once.
+    void Append(std::string_view line) { Write(Reserve(line.size()), line); }
 
 private:
     void OpenNewLogFile();
@@ -30,7 +39,7 @@ private:
     bool DeleteOldestLogFile() const;
 
     LogSettings m_settings;
-    UniqueKernelHandle m_file;
+    std::shared_ptr<UniqueKernelHandle> m_file;
     uint32_t m_openedAt = 0;  // seconds since 1970
     uint64_t m_fileSize = 0;
     std::optional<size_t> m_fileCount;  // of the folder, counted when the first file is opened
