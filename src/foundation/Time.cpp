@@ -55,14 +55,13 @@ void AppendField(std::string& text, std::string_view separator, int64_t value, s
         *digit++ = static_cast<char>('0' + value % kBase);
 }
 
-std::string FormatFields(DATE date, std::string_view blank, bool withMilliseconds)
+void FormatFields(DATE date, std::string_view blank, bool withMilliseconds, std::string& text)
 {
     const Instant instant = DateToInstant(date);
     const year_month_day day = CalendarDay(instant);
     const hh_mm_ss time(TimeOfDay(instant));
 
-    std::string text;
-    text.reserve(32);
+    text.clear();
     AppendField(text, "", static_cast<int>(day.year()), 4);
     AppendField(text, "-", static_cast<unsigned>(day.month()), 2);
     AppendField(text, "-", static_cast<unsigned>(day.day()), 2);
@@ -71,6 +70,13 @@ std::string FormatFields(DATE date, std::string_view blank, bool withMillisecond
     AppendField(text, ":", time.seconds().count(), 2);
     if (withMilliseconds)
         AppendField(text, ".", time.subseconds().count(), 3);
+}
+
+std::string FormatFields(DATE date, std::string_view blank, bool withMilliseconds)
+{
+    std::string text;
+    text.reserve(32);
+    FormatFields(date, blank, withMilliseconds, text);
     return text;
 }
 
@@ -173,6 +179,11 @@ TimeTRange ClampTimeRange(uint32_t start, uint32_t end) noexcept
 std::string FormatDateTime(DATE date, bool withMilliseconds)
 {
     return FormatFields(date, " ", withMilliseconds);
+}
+
+void FormatDateTime(DATE date, bool withMilliseconds, std::string& text)
+{
+    FormatFields(date, " ", withMilliseconds, text);
 }
 
 std::string FormatUrlDateTime(DATE date)

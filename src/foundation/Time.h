@@ -50,6 +50,8 @@ TimeTRange ClampTimeRange(uint32_t start, uint32_t end) noexcept;
 
 // "2021-03-04 05:06:07" or "2021-03-04 05:06:07.089".
 std::string FormatDateTime(DATE date, bool withMilliseconds);
+// The same into `text`, whose storage a caller that formats a time for every frame can keep.
+void FormatDateTime(DATE date, bool withMilliseconds, std::string& text);
 
 // "2021-03-04%2005:06:07", for a request's query.
 std::string FormatUrlDateTime(DATE date);

@@ -36,7 +36,8 @@ void CLiveDelivery::DeliverVideo(const Packet& packet)
 {
     const FrameInfo& frame = packet.frame;
     const DATE time = packet.header.Time();
-    const std::string timeText = FormatDateTime(time, true);
+    FormatDateTime(time, true, m_timeText);
+    const std::string& timeText = m_timeText;
 
     LOG_DEBUG("Live time:%s.", timeText.c_str());
     Send(packet, frame.channel, StreamLogicalType::Metadata,
@@ -64,8 +65,9 @@ void CLiveDelivery::LogFrameTiming(DATE time, const std::string& timeText)
         const DATE now = NowAsDate();
         LOG_DEBUG("time offset: %s", FormatDateTime(now - std::exchange(m_lastSample, now), true).c_str());
     }
-    LOG_DEBUG("DVR timestamp offset is: %s.old timestamp:%s, new timestamp:%s",
-              FormatDateTime(time - m_lastFrameTime, true).c_str(), m_lastFrameTimeText.c_str(), timeText.c_str());
+    FormatDateTime(time - m_lastFrameTime, true, m_offsetText);
+    LOG_DEBUG("DVR timestamp offset is: %s.old timestamp:%s, new timestamp:%s", m_offsetText.c_str(),
+              m_lastFrameTimeText.c_str(), timeText.c_str());
     m_lastFrameTime = time;
     m_lastFrameTimeText = timeText;
 }

@@ -29,7 +29,9 @@ private:
     HostFactory m_collections{CLSID_StreamItemsCollection};
     LiveSubscribers::Held m_held;  // of the item being sent; kept for its storage
 
-    // For the log only.
+    // For the log only. The texts are members for their storage, as every frame formats them.
+    std::string m_timeText;
+    std::string m_offsetText;
     DATE m_lastSample = 0;
     DATE m_lastFrameTime = 0;
     std::string m_lastFrameTimeText = FormatDateTime(m_lastFrameTime, true);
