@@ -12,8 +12,8 @@ constexpr size_t kFirstCapacity = size_t{16} * 1024;
 constexpr size_t kLargeRead = size_t{1024} * 1024;
 
 // A buffer that a reader behind for a moment made large gives back half of it after so many reads in which it held at
-// most a quarter: enough that a reader behind now and then keeps its room, few enough that a channel's buffer is small
-// again within a minute or two.
+// most a third: enough that a reader behind now and then keeps its room, few enough that a channel's buffer is small
+// again within a minute or two. With a quarter, a buffer doubled for one read of two frames would keep that for good.
 constexpr unsigned kQuietReads = 256;
 
 }  // namespace
@@ -37,7 +37,7 @@ std::span<uint8_t> ReceiveBuffer::MakeRoom()
 
     if ((wasFilled && m_capacity < kLargeRead) || (isTight && size > m_capacity / 2))
         Reallocate(std::max(2 * m_capacity, kFirstCapacity));
-    else if (m_reads >= kQuietReads && m_capacity > kFirstCapacity && m_held <= m_capacity / 4)
+    else if (m_reads >= kQuietReads && m_capacity > kFirstCapacity && m_held <= m_capacity / 3)
         Reallocate(m_capacity / 2);
     else if (isTight || size == 0)
         MoveTo(m_storage.get());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "bench/Audience.h"
 #include "bench/SimulatorProcess.h"
@@ -50,6 +51,29 @@ minutes Length()
     return minutes(std::stoi(std::string(Arguments().front())));
 }
 
+// The free blocks that the heaps keep committed. After a burst, such as every live reader falling behind at once, the
+// system's heap gives most of them back, and Wine's keeps them: they are room for the next burst, not growth.
+double FreeHeapMegabytes()
+{
+    std::vector<HANDLE> heaps(16);
+    while (const DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data())) {
+        const bool isListed = count <= heaps.size();
+        heaps.resize(count);
+        if (isListed)
+            break;
+    }
+    double bytes = 0;
+    for (HANDLE heap : heaps) {
+        if (!HeapLock(heap))
+            continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry))
+            bytes += entry.wFlags == 0 ? entry.cbData : 0;
+        HeapUnlock(heap);
+    }
+    return bytes / 1e6;
+}
+
 // The plug-in's process, as its host would see it.
 struct Footprint {
     Footprint()
@@ -60,16 +84,19 @@ struct Footprint {
         PROCESS_MEMORY_COUNTERS counters{};
         GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
         privateMegabytes = static_cast<double>(counters.PagefileUsage) / 1e6;
+        heldMegabytes = privateMegabytes - FreeHeapMegabytes();
     }
 
     void KeepLeast(const Footprint& other)
     {
         privateMegabytes = std::min(privateMegabytes, other.privateMegabytes);
+        heldMegabytes = std::min(heldMegabytes, other.heldMegabytes);
         threads = std::min(threads, other.threads);
         handles = std::min(handles, other.handles);
     }
 
     double privateMegabytes = 0;
+    double heldMegabytes = 0;  // the private memory less the heaps' free blocks
     size_t threads = 0;
     size_t handles = 0;
 };
@@ -119,8 +146,8 @@ void UseRecordings(const ComPtr<IDeviceProxy>& proxy)
 
 void PrintFootprint(const char* when, const Footprint& footprint)
 {
-    std::printf("soak, %-44s %9.2f MB private, %zu threads, %zu handles\n", when, footprint.privateMegabytes,
-                footprint.threads, footprint.handles);
+    std::printf("soak, %-44s %9.2f MB private, %.2f MB of it held, %zu threads, %zu handles\n", when,
+                footprint.privateMegabytes, footprint.heldMegabytes, footprint.threads, footprint.handles);
     std::fflush(stdout);
 }
 
@@ -180,8 +207,10 @@ void Run()
     ReportFigure("soak: frames lost outside the faults", "", lost, Bound::AtMost, 0);
     std::printf("soak: frames lost in the faults %31.0f\n", lostInFaults);
     if (end) {
-        ReportFigure("soak: private memory gained after settling", "MB",
-                     end->privateMegabytes - settled->privateMegabytes, Bound::AtMost, 2);
+        ReportFigure("soak: private memory held, gained after settling", "MB",
+                     end->heldMegabytes - settled->heldMegabytes, Bound::AtMost, 2);
+        std::printf("soak: private memory gained, with the heaps' free blocks %+.2f MB\n",
+                    end->privateMegabytes - settled->privateMegabytes);
         ReportFigure("soak: threads gained after settling", "",
                      static_cast<double>(end->threads) - static_cast<double>(settled->threads), Bound::AtMost, 0);
         ReportFigure("soak: handles gained after settling", "",

@@ -68,7 +68,7 @@ TEST(ReceiveBuffer, GivesBackRoomOnlyAfterLongHoldingLittle)
         read(kFrame, kTail);
     read(kFrame, 0);
     const size_t room = read(kFrame, 0);
-    EXPECT_LE(room, 4 * kFrame);
+    EXPECT_LT(room, 2 * kFrame);
     EXPECT_GT(room, kFrame + kTail);
 }
 
