@@ -103,8 +103,7 @@ bool HasOnlyTextConversions(const char* format) noexcept
     return true;
 }
 
-// The message, cut to fit. The lines of each frame convert only texts, and printf would take longer over them than
-// the system takes to write the line.
+// The message, cut to fit. The lines that every frame writes convert only texts, which need no printf.
 size_t WriteMessage(std::span<char> room, const char* format, va_list arguments) noexcept
 {
     if (!HasOnlyTextConversions(format)) {
