@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "client/Media.h"
 #include "foundation/Sync.h"
@@ -16,45 +17,71 @@ void Tally::Add(std::string_view bytes)
         delays.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *sent).count());
 }
 
+// Each channel keeps its own tally: its frames come on one reader thread, and the readers of different recorders must
+// not queue for the bench's lock.
 class Audience::Counter {
 public:
     size_t AddChannel(std::string name)
     {
-        m_names.push_back(std::move(name));
-        m_lastTimes.push_back(0);
-        return m_lastTimes.size() - 1;
+        m_channels.push_back(std::make_unique<Channel>());
+        m_channels.back()->name = std::move(name);
+        return m_channels.size() - 1;
     }
 
-    void OnFrame(size_t channel, IStreamItem& item)
+    void OnFrame(size_t place, IStreamItem& item)
     {
         constexpr double kFramesPerDay = 25 * 86'400;
         DATE time = 0;
         item.get_DeviceTime(&time);
-        tarsk::CScopedLock lock(m_lock);
-        m_tally.Add(PayloadOf(item));
-        ++m_tally.frames;
-        if (const DATE last = std::exchange(m_lastTimes.at(channel), time); last != 0)
-            m_tally.lostFrames += std::abs(std::round((time - last) * kFramesPerDay) - 1);
+        Channel& channel = *m_channels.at(place);
+        tarsk::CScopedLock lock(channel.lock);
+        channel.tally.Add(PayloadOf(item));
+        ++channel.tally.frames;
+        if (const DATE last = std::exchange(channel.lastTime, time); last != 0)
+            channel.tally.lostFrames += std::abs(std::round((time - last) * kFramesPerDay) - 1);
+    }
+
+    size_t SilentChannels() const
+    {
+        return static_cast<size_t>(std::ranges::count_if(m_channels, [](const auto& channel) {
+            tarsk::CScopedLock lock(channel->lock);
+            return channel->lastTime == 0;
+        }));
     }
 
     Tally Take()
     {
-        tarsk::CScopedLock lock(m_lock);
-        if (const auto silent = std::ranges::count(m_lastTimes, 0); silent > 0) {
-            std::string names;
-            for (size_t channel = 0; channel < m_lastTimes.size(); ++channel)
-                names += m_lastTimes[channel] == 0 ? ' ' + m_names[channel] : "";
-            throw std::runtime_error(std::to_string(silent) + " of " + std::to_string(m_lastTimes.size()) +
+        Tally sum;
+        size_t silent = 0;
+        std::string names;
+        for (const auto& channel : m_channels) {
+            tarsk::CScopedLock lock(channel->lock);
+            if (channel->lastTime == 0) {
+                ++silent;
+                names += ' ' + channel->name;
+            }
+            const Tally tally = std::exchange(channel->tally, {});
+            sum.megabytes += tally.megabytes;
+            sum.frames += tally.frames;
+            sum.lostFrames += tally.lostFrames;
+            sum.delays.insert(sum.delays.end(), tally.delays.begin(), tally.delays.end());
+        }
+        if (silent > 0) {
+            throw std::runtime_error(std::to_string(silent) + " of " + std::to_string(m_channels.size()) +
                                      " channels have delivered nothing, of recorder and input:" + names);
         }
-        return std::exchange(m_tally, {});
+        return sum;
     }
 
 private:
-    tarsk::CCriticalSection m_lock;
-    Tally m_tally;
-    std::vector<DATE> m_lastTimes;
-    std::vector<std::string> m_names;
+    struct Channel {
+        tarsk::CCriticalSection lock;
+        Tally tally;
+        DATE lastTime = 0;
+        std::string name;
+    };
+
+    std::vector<std::unique_ptr<Channel>> m_channels;
 };
 
 Audience::Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies, const Choice& isChosen)
@@ -94,6 +121,17 @@ Tally Audience::Watch(std::chrono::seconds warmUp, std::chrono::seconds time)
 {
     // As a host's thread does: a message that the plug-in has posted holds its object, perhaps a released proxy.
     PumpFor(warmUp);
+    // A plug-in that is slow to open its channels still gets its figures, and a line that says how slow it was.
+    constexpr auto kPatience = 60s;
+    if (const size_t silent = m_counter->SilentChannels(); silent > 0) {
+        auto waited = 0s;
+        for (; waited < kPatience && m_counter->SilentChannels() > 0; ++waited)
+            PumpFor(1s);
+        std::fprintf(stderr, "%zu channels delivered nothing in the warm-up of %llds; %s %llds more\n", silent,
+                     static_cast<long long>(warmUp.count()),
+                     m_counter->SilentChannels() > 0 ? "some not even in" : "the last within",
+                     static_cast<long long>(waited.count()));
+    }
     const double lostEarly = m_counter->Take().lostFrames;
 
     const double start = WallSeconds(), cpu = CpuSeconds();

@@ -30,7 +30,8 @@ public:
     explicit Audience(const std::vector<ComPtr<IDeviceProxy>>& proxies, const Choice& isChosen = nullptr);
     ~Audience();
 
-    // Throws when a channel has delivered nothing by the end of the warm-up.
+    // Waits up to a minute beyond the warm-up for any channel that has delivered nothing yet, and then throws if one
+    // still has not.
     Tally Watch(std::chrono::seconds warmUp, std::chrono::seconds time);
 
     // The frames since the last take, and the bytes and delays of their payloads. Throws when a channel has delivered
