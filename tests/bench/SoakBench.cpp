@@ -174,6 +174,8 @@ void Run()
     double lost = 0, lostInFaults = 0, frames = 0;
     size_t restarts = 0, drops = 0, clientRounds = 0;
     std::optional<Footprint> settled, end;
+    // The seconds are the clock's: a search, an export or a restart takes a while, and the next seconds catch up.
+    const auto start = std::chrono::steady_clock::now();
     for (seconds elapsed = 0s; elapsed < length; ++elapsed) {
         if (elapsed == kSettling)
             PrintFootprint("after the first 5 minutes:", *settled);
@@ -185,7 +187,8 @@ void Run()
                 ++drops;
         if (IsDue(kClientRounds, elapsed))
             UseRecordings(proxies[kSearched]), ++clientRounds;
-        PumpFor(1s);
+        const auto next = start + elapsed + 1s;
+        PumpFor(std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now())));
 
         const Tally tally = calm.Take();
         lost += tally.lostFrames;
