@@ -1,6 +1,6 @@
 #include "support/LogWatcher.h"
 
-#include <fstream>
+#include <array>
 #include <sstream>
 
 #include "client/MessagePump.h"
@@ -9,21 +9,39 @@ namespace tarsk::test {
 
 LogWatcher::LogWatcher(std::filesystem::path folder) : m_folder(std::move(folder))
 {
-    for (const auto& file : std::filesystem::directory_iterator(m_folder)) {
-        std::error_code deletedMeanwhile;
-        m_files[file].first = file.file_size(deletedMeanwhile);
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+        File& file = Watch(entry);
+        LARGE_INTEGER size{};
+        if (file.handle && GetFileSizeEx(file.handle.Get(), &size))
+            file.start = static_cast<uint64_t>(size.QuadPart);
     }
+}
+
+LogWatcher::File& LogWatcher::Watch(const std::filesystem::path& path)
+{
+    const auto [place, isNew] = m_files.try_emplace(path);
+    if (isNew) {
+        place->second.handle =
+            UniqueKernelHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    return place->second;
 }
 
 std::string LogWatcher::Text()
 {
     std::string all;
-    for (const auto& file : std::filesystem::directory_iterator(m_folder)) {
-        auto& [start, text] = m_files[file];
-        std::ifstream input(file.path(), std::ios::binary);
-        input.seekg(static_cast<std::streamoff>(start + text.size()));
-        text += (std::ostringstream() << input.rdbuf()).str();
-        all += text;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+        File& file = Watch(entry);
+        if (!file.handle)
+            continue;
+        LARGE_INTEGER offset{.QuadPart = static_cast<LONGLONG>(file.start + file.text.size())};
+        SetFilePointerEx(file.handle.Get(), offset, nullptr, FILE_BEGIN);
+        std::array<char, 64 * 1024> chunk;
+        for (DWORD count = 0;
+             ReadFile(file.handle.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &count, nullptr) && count > 0;)
+            file.text.append(chunk.data(), count);
+        all += file.text;
     }
     return all;
 }

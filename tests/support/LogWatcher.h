@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Handle.h"
+
 namespace tarsk::test {
 
 // Reads what the plug-in logs from now on. Tests that run at the same time write to the same folder.
+//
+// The watcher holds each file that it reads from open. A process that keeps its ten files then deletes another, and
+// no file of the same name can take the place of one that has been read in part.
 class LogWatcher {
 public:
     explicit LogWatcher(std::filesystem::path folder = "C:\\Ostrel\\PluginLog");
@@ -20,8 +25,16 @@ public:
     bool WaitFor(std::string_view part);
 
 private:
+    struct File {
+        UniqueKernelHandle handle;  // null when the file was gone before it could be opened
+        uint64_t start = 0;         // its size when the watch began
+        std::string text;           // what came since
+    };
+
+    File& Watch(const std::filesystem::path& path);
+
     std::filesystem::path m_folder;
-    std::map<std::filesystem::path, std::pair<uintmax_t, std::string>> m_files;  // where we began, and what came since
+    std::map<std::filesystem::path, File> m_files;
 };
 
 }  // namespace tarsk::test

@@ -15,24 +15,21 @@ using testing::ElementsAre;
 using testing::EndsWith;
 using testing::IsEmpty;
 
-std::string MakeLogFolder()
-{
-    const std::string folder = testing::TempDir() + "h264-" + std::to_string(GetCurrentProcessId()) + "\\";
-    std::filesystem::create_directory(folder);
-    return folder;
-}
+// A log folder of this program's own, removed when nothing holds its files any more.
+struct LogFolder {
+    LogFolder() { std::filesystem::create_directory(path); }
+    ~LogFolder() { std::filesystem::remove_all(path); }
+
+    const std::string path = testing::TempDir() + "h264-" + std::to_string(GetCurrentProcessId()) + "\\";
+};
 
 class ItemCorrectionTest : public testing::Test {
 protected:
-    ItemCorrectionTest() { CreatePluginLog({.directory = m_folder}); }
-    ~ItemCorrectionTest() override
-    {
-        DestroyPluginLog();
-        std::filesystem::remove_all(m_folder);
-    }
+    ItemCorrectionTest() { CreatePluginLog({.directory = m_folder.path}); }
+    ~ItemCorrectionTest() override { DestroyPluginLog(); }
 
-    const std::string m_folder = MakeLogFolder();
-    LogWatcher m_log{m_folder};
+    const LogFolder m_folder;
+    LogWatcher m_log{m_folder.path};
 };
 
 TEST_F(ItemCorrectionTest, CorrectsEverySpsOfAnAnalogueSizeIntoTheBuffer)
