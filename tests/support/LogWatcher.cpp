@@ -19,13 +19,13 @@ LogWatcher::LogWatcher(std::filesystem::path folder) : m_folder(std::move(folder
 
 LogWatcher::File& LogWatcher::Watch(const std::filesystem::path& path)
 {
-    const auto [place, isNew] = m_files.try_emplace(path);
-    if (isNew) {
-        place->second.handle =
-            UniqueKernelHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A file that was gone before it could be opened may since have been made anew, and is then read from its start.
+    File& file = m_files[path];
+    if (!file.handle) {
+        file = {.handle = UniqueKernelHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))};
     }
-    return place->second;
+    return file;
 }
 
 std::string LogWatcher::Text()

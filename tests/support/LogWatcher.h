@@ -26,7 +26,7 @@ public:
 
 private:
     struct File {
-        UniqueKernelHandle handle;  // null when the file was gone before it could be opened
+        UniqueKernelHandle handle;  // null while the file could not be opened
         uint64_t start = 0;         // its size when the watch began
         std::string text;           // what came since
     };
