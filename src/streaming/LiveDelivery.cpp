@@ -37,14 +37,13 @@ void CLiveDelivery::DeliverVideo(const Packet& packet)
     const FrameInfo& frame = packet.frame;
     const DATE time = packet.header.Time();
     FormatDateTime(time, true, m_timeText);
-    const std::string& timeText = m_timeText;
 
-    LOG_DEBUG("Live time:%s.", timeText.c_str());
+    LOG_DEBUG("Live time:%s.", m_timeText.c_str());
     Send(packet, frame.channel, StreamLogicalType::Metadata,
          [&] { return m_builder.Metadata(time, frame, packet.payload.size()); });
-    LogFrameTiming(time, timeText);
+    LogFrameTiming(time, m_timeText);
     Send(packet, frame.channel, StreamLogicalType::Video, [&] { return m_builder.Video(time, frame, packet.payload); });
-    LOG_DEBUG("Frame timestamp:%s.", timeText.c_str());
+    LOG_DEBUG("Frame timestamp:%s.", m_timeText.c_str());
 }
 
 void CLiveDelivery::DeliverAudio(const Packet& packet, bool isEnabled)

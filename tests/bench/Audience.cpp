@@ -19,6 +19,14 @@ void Tally::Add(std::string_view bytes)
 
 // Each channel keeps its own tally: its frames come on one reader thread, and the readers of different recorders must
 // not queue for the bench's lock.
+void Tally::Include(const Tally& other)
+{
+    megabytes += other.megabytes;
+    delays.insert(delays.end(), other.delays.begin(), other.delays.end());
+    frames += other.frames;
+    lostFrames += other.lostFrames;
+}
+
 class Audience::Counter {
 public:
     size_t AddChannel(std::string name)
@@ -60,11 +68,7 @@ public:
                 ++silent;
                 names += ' ' + channel->name;
             }
-            const Tally tally = std::exchange(channel->tally, {});
-            sum.megabytes += tally.megabytes;
-            sum.frames += tally.frames;
-            sum.lostFrames += tally.lostFrames;
-            sum.delays.insert(sum.delays.end(), tally.delays.begin(), tally.delays.end());
+            sum.Include(std::exchange(channel->tally, {}));
         }
         if (silent > 0) {
             throw std::runtime_error(std::to_string(silent) + " of " + std::to_string(m_channels.size()) +
@@ -123,14 +127,16 @@ Tally Audience::Watch(std::chrono::seconds warmUp, std::chrono::seconds time)
     PumpFor(warmUp);
     // A plug-in that is slow to open its channels still gets its figures, and a line that says how slow it was.
     constexpr auto kPatience = 60s;
-    if (const size_t silent = m_counter->SilentChannels(); silent > 0) {
+    if (const size_t silentAfterWarmUp = m_counter->SilentChannels(); silentAfterWarmUp > 0) {
+        size_t silent = silentAfterWarmUp;
         auto waited = 0s;
-        for (; waited < kPatience && m_counter->SilentChannels() > 0; ++waited)
+        for (; waited < kPatience && silent > 0; ++waited) {
             PumpFor(1s);
-        std::fprintf(stderr, "%zu channels delivered nothing in the warm-up of %llds; %s %llds more\n", silent,
-                     static_cast<long long>(warmUp.count()),
-                     m_counter->SilentChannels() > 0 ? "some not even in" : "the last within",
-                     static_cast<long long>(waited.count()));
+            silent = m_counter->SilentChannels();
+        }
+        std::fprintf(stderr, "%zu channels delivered nothing in the warm-up of %llds; %s %llds more\n",
+                     silentAfterWarmUp, static_cast<long long>(warmUp.count()),
+                     silent > 0 ? "some not even in" : "the last within", static_cast<long long>(waited.count()));
     }
     const double lostEarly = m_counter->Take().lostFrames;
 

@@ -10,6 +10,8 @@ namespace bench {
 // What arrived in one stretch of time.
 struct Tally {
     void Add(std::string_view bytes);
+    // Adds the frames, bytes, losses and delays of another stretch; not its times.
+    void Include(const Tally& other);
 
     double megabytes = 0;
     std::vector<double> delays;  // in milliseconds, of the frames that the simulator has stamped

@@ -91,10 +91,6 @@ void MeasureStall()
     audience.Watch(5s, 1s);
 
     Tally floor, during;
-    const auto add = [](Tally& sum, const Tally& window) {
-        sum.delays.insert(sum.delays.end(), window.delays.begin(), window.delays.end());
-        sum.lostFrames += window.lostFrames;
-    };
     std::printf("scale, one stalled: %d rounds of %llds beside as long a floor, each from %llds after setting up or "
                 "letting go\n",
                 kStallRounds, static_cast<long long>(kStallWindow.count()),
@@ -111,8 +107,8 @@ void MeasureStall()
                      "%.2f s\n",
                      round, Percentile(with.delays, 0.99), Percentile(before.delays, 0.99), with.cpuSeconds,
                      before.cpuSeconds);
-        add(floor, before);
-        add(during, with);
+        floor.Include(before);
+        during.Include(with);
     }
 
     ReportFigure("scale, one stalled: frames lost by the others", "", during.lostFrames + floor.lostFrames,
