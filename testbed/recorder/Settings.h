@@ -48,6 +48,14 @@ struct LogEntry {
 };
 std::vector<LogEntry> DefaultLog(Time start = kRecordingsStart);
 
+// How a reply that ends shows where it ends. Recorders of the family differ here, and so do web servers and proxies
+// in front of them.
+enum class Framing {
+    Close,    // "Connection: close" and no length: the reply ends where the recorder closes
+    Length,   // a Content-Length, and the connection stays open for the next request (HTTP/1.1's keep-alive)
+    Chunked,  // "Transfer-Encoding: chunked", and the connection stays open
+};
+
 // All that the recorder is and holds. In a mask, bit n stands for channel or relay n, from 0.
 struct Settings {
     // Read once, by the constructor. With HTTPS, streams come from a second, plain port.
@@ -60,6 +68,10 @@ struct Settings {
     // of their ports, so any number of recorders and a detector can share a machine; that takes the rights which the
     // tests have in their own network. Switch it off with Recorder::Change to fall silent, and on again.
     bool discoverable = false;
+
+    // Manners in which recorders of the family differ. The defaults are those this simulator always had.
+    Framing framing = Framing::Close;  // of every reply but a stream's
+    bool forgetsSessions = false;      // a restart ends every session, and a request with an old one gets a 401
 
     std::string model = "DVR-MVNE-16A";
     std::string name = "Harbour Street";
