@@ -18,14 +18,17 @@ Connection::Connection(SOCKET handle, SSL_CTX* tls) : m_socket(handle)
 Request Connection::ReadRequest()
 {
     constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-    Request request;
+    Request request{.text = std::move(m_unread)};
     auto& text = request.text;
     while (!request.Contains(kHeaderEnd))
         Receive(text);
     const size_t bodyStart = text.find(kHeaderEnd) + kHeaderEnd.size();
-    const size_t bodySize = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
+    const Request header{.text = text.substr(0, bodyStart)};
+    const size_t bodySize = std::strtoul(header.Header("Content-Length").c_str(), nullptr, 10);
     while (text.size() < bodyStart + bodySize)
         Receive(text);
+    m_unread = text.substr(bodyStart + bodySize);
+    text.resize(bodyStart + bodySize);
     const size_t pathStart = text.find('/') + 1;
     request.path = text.substr(pathStart, text.find(' ', pathStart) - pathStart);
     request.body = text.substr(bodyStart, bodySize);

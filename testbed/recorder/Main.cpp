@@ -50,6 +50,7 @@ const std::map<std::string, Option> kOptions = {
     {"--files", {"N", "recordings in all, with gaps between", [](auto& o, auto& v) { o.files = std::stoi(v); }}},
     {"--file-seconds", {"S", "the length of each", [](auto& o, auto& v) { o.fileSeconds = std::stoi(v); }}},
     {"--block", {"N", "files in a block of a reply", [](auto& o, auto& v) { o.filesPerBlock = std::stoul(v); }}},
+    {"--framing", {"close|length|chunked", "how a reply that ends shows its end", [](auto& o, auto& v) { o.framing = sim::FramingNamed(v); }}},
     {"--discovery", {"", "answer discovery probes", [](auto& o, auto&) { o.discoverable = true; }}},
     {"--alarm", {"MS", "switch the first alarm input this often", [](auto& o, auto& v) { o.alarmPeriod = std::stoi(v); }}},
     {"--control", {"PORT", "talk over a connection to this port", [](auto& o, auto& v) { o.control = std::stoi(v); }}},

@@ -1,6 +1,7 @@
 #include "recorder/Settings.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace sim {
 
@@ -43,6 +44,16 @@ std::vector<Recording> ManyRecordings(int files, int channels, std::chrono::seco
 std::vector<LogEntry> DefaultLog(Time start)
 {
     return {{start, 0, "Power on"}, {start + 10s, 773, "Motion"}, {start + 30s, 768, "Alarm"}};
+}
+
+Framing FramingNamed(std::string_view name)
+{
+    constexpr std::pair<std::string_view, Framing> kNames[] = {
+        {"close", Framing::Close}, {"length", Framing::Length}, {"chunked", Framing::Chunked}};
+    const auto named = std::ranges::find(kNames, name, &std::pair<std::string_view, Framing>::first);
+    if (named == std::end(kNames))
+        throw std::invalid_argument("no such framing");
+    return named->second;
 }
 
 Time Settings::Now() const
