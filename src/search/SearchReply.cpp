@@ -145,7 +145,7 @@ SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
 
     const size_t lastLineEnd = m_rest.rfind('\n');
     const std::string_view last = lastLineEnd == std::string_view::npos ? m_rest : m_rest.substr(lastLineEnd + 1);
-    m_isVouchedFor = split.header && split.header->contentLength == m_rest.size();
+    m_isVouchedFor = split.header && (split.header->isChunked || split.header->contentLength == m_rest.size());
     m_isCutShort = !m_isVouchedFor && MayHaveLostItsEnd(last);
 }
 

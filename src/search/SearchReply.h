@@ -62,7 +62,8 @@ public:
     ReplyEnd End() const noexcept;
 
     // Whether the text ends inside a count or an item, where a connection that closed may have cut a value short.
-    // A length in the header that the text has vouches for a last line without its end.
+    // A length in the header that the text has vouches for a last line without its end, and so do chunks, which the
+    // reader of the reply has found whole or else called the reply cut short.
     bool IsCutShort() const noexcept { return m_isCutShort; }
 
     // The same for a page of files or log entries, which has no closing word, once NextBlock has given it. Without

@@ -1,5 +1,7 @@
 #include "recorder/Connection.h"
 
+#include <algorithm>
+
 namespace sim {
 
 constexpr int kReadSize = 4096;
@@ -27,8 +29,10 @@ Request Connection::ReadRequest()
     const size_t bodySize = std::strtoul(header.Header("Content-Length").c_str(), nullptr, 10);
     while (text.size() < bodyStart + bodySize)
         Receive(text);
-    m_unread = text.substr(bodyStart + bodySize);
-    text.resize(bodyStart + bodySize);
+    // Empty lines between requests are to be passed over, so they stay with the one that they follow.
+    const size_t end = std::min(text.find_first_not_of("\r\n", bodyStart + bodySize), text.size());
+    m_unread = text.substr(end);
+    text.resize(end);
     const size_t pathStart = text.find('/') + 1;
     request.path = text.substr(pathStart, text.find(' ', pathStart) - pathStart);
     request.body = text.substr(bodyStart, bodySize);

@@ -46,6 +46,17 @@ std::string LogWatcher::Text()
     return all;
 }
 
+std::string LogWatcher::TextOf(std::string_view own)
+{
+    Text();
+    std::string text;
+    for (const auto& [path, file] : m_files) {
+        if (file.text.find(own) != std::string::npos)
+            text += file.text;
+    }
+    return text;
+}
+
 std::vector<std::string> LogWatcher::Lines()
 {
     std::vector<std::string> lines;

@@ -21,6 +21,10 @@ public:
     std::string Text();
     std::vector<std::string> Lines();
 
+    // What has come to the files that hold `own`, a text that only this process logs, such as its recorder's address.
+    // So the lines of other tests are left out: each process writes a file of its own.
+    std::string TextOf(std::string_view own);
+
     // Pumps messages meanwhile.
     bool WaitFor(std::string_view part);
 
