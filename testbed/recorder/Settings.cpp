@@ -46,14 +46,20 @@ std::vector<LogEntry> DefaultLog(Time start)
     return {{start, 0, "Power on"}, {start + 10s, 773, "Motion"}, {start + 30s, 768, "Alarm"}};
 }
 
+constexpr std::pair<std::string_view, Framing> kFramingNames[] = {
+    {"close", Framing::Close}, {"length", Framing::Length}, {"chunked", Framing::Chunked}};
+
 Framing FramingNamed(std::string_view name)
 {
-    constexpr std::pair<std::string_view, Framing> kNames[] = {
-        {"close", Framing::Close}, {"length", Framing::Length}, {"chunked", Framing::Chunked}};
-    const auto named = std::ranges::find(kNames, name, &std::pair<std::string_view, Framing>::first);
-    if (named == std::end(kNames))
+    const auto named = std::ranges::find(kFramingNames, name, &std::pair<std::string_view, Framing>::first);
+    if (named == std::end(kFramingNames))
         throw std::invalid_argument("no such framing");
     return named->second;
+}
+
+std::string_view NameOf(Framing framing)
+{
+    return std::ranges::find(kFramingNames, framing, &std::pair<std::string_view, Framing>::second)->first;
 }
 
 Time Settings::Now() const
