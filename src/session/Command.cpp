@@ -78,8 +78,7 @@ struct Body {
     std::string bytes;
     SocketResult end = SocketResult::Ok;  // Ok when the body's own framing, or the size limit, ended it
     int error = 0;                        // of the read that ended it otherwise
-    bool isCutShort = false;
-    bool isDamaged = false;  // its chunks make no sense
+    bool isCutShort = false;              // also where its chunks make no sense
 };
 
 Body ReadChunks(CMySocket& socket, const Patience& patience)
@@ -96,9 +95,8 @@ Body ReadChunks(CMySocket& socket, const Patience& patience)
             break;
         }
     }
-    body.isDamaged = chunks.GetState() == Damaged;
     body.isCutShort = chunks.GetState() != Whole || body.bytes.size() > kMaxReplySize;
-    if (body.isDamaged)
+    if (chunks.GetState() == Damaged)
         LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, "The chunks of the HTTP response are damaged!");
     return body;
 }
@@ -126,7 +124,7 @@ Body ReadBody(CMySocket& socket, const ReplyHeader& header, const Patience& pati
 
 CommandReply ReplyOf(const ReplyHeader& header, const Body& body)
 {
-    if (body.end == SocketResult::Aborted || body.isDamaged)
+    if (body.end == SocketResult::Aborted)
         return {CommandResult::Unreadable};
     if (body.end == SocketResult::Failed || body.end == SocketResult::TimedOut)
         LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "recv function return=%d. Error code=%d.",
@@ -322,7 +320,7 @@ CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abo
     socket.Consume(header->size);
 
     const Body body = ReadBody(socket, *header, patience);
-    if (body.end == SocketResult::Aborted || body.isDamaged)
+    if (body.end == SocketResult::Aborted)
         return {CommandResult::Unreadable};
     // A close ends a reply that has no length, and is only news when it cuts one short.
     if (body.end == SocketResult::Failed || body.end == SocketResult::TimedOut ||

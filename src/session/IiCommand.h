@@ -39,7 +39,8 @@ struct CommandReply {
     CommandResult result = CommandResult::NotSent;
     std::string text;
 
-    // The connection broke, the size limit was reached, or less came than the header announced.
+    // The connection broke, the size limit was reached, less came than the header announced, or the chunks broke off
+    // or made no sense.
     bool isCutShort = false;
 
     std::optional<int> status;  // of the reply's status line
@@ -75,7 +76,8 @@ public:
     virtual CommandReply ExecuteAndRead(const CgiRequest& request) = 0;
 
     // The body, up to its Content-Length, its last chunk, or else the end of the connection or a silence as long as
-    // the request's time-out. Unreadable when it keeps coming for much longer than that, or its chunks are damaged.
+    // the request's time-out. Unreadable when it keeps coming for much longer than that. Cut short where its chunks
+    // make no sense.
     virtual CommandReply ReadResponse(CMySocket& socket, const CEvent* abort) = 0;
 
     // The start of a stream request's body, as soon as its stream id is whole. The stream follows on the socket.
