@@ -151,9 +151,12 @@ SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
 
 bool SearchReplyReader::IsPageCutShort() const noexcept
 {
+    // A length vouches for what came, not for what was damaged on the way.
+    if (m_block.items.size() < m_block.count)
+        return true;
     if (m_isVouchedFor)
         return false;
-    if (m_isCutShort || m_block.items.size() < m_block.count)
+    if (m_isCutShort)
         return true;
     if (m_block.items.empty())
         return false;

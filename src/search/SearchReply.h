@@ -66,9 +66,9 @@ public:
     // reader of the reply has found whole or else called the reply cut short.
     bool IsCutShort() const noexcept { return m_isCutShort; }
 
-    // The same for a page of files or log entries, which has no closing word, once NextBlock has given it. Without
-    // such a length, a close between two lines is seen only in what is missing: fewer items than the count, or a last
-    // item without the fields that a file or a log entry has.
+    // The same for a page of files or log entries, which has no closing word, once NextBlock has given it; also true
+    // for a page with fewer items than its count. Without such a length, a close between two lines is seen only in
+    // what is missing: those items, or a last item without the fields that a file or a log entry has.
     bool IsPageCutShort() const noexcept;
 
 private:

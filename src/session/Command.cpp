@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <utility>
 
 #include <ws2tcpip.h>
 
@@ -73,6 +74,13 @@ std::string TakeText(CMySocket& socket, size_t size)
     return text;
 }
 
+// ReplyTextOf, in place.
+std::string ToReplyText(std::string bytes)
+{
+    bytes.resize(ReplyTextOf(bytes).size());
+    return bytes;
+}
+
 // What came of a reply's body.
 struct Body {
     std::string bytes;
@@ -122,14 +130,14 @@ Body ReadBody(CMySocket& socket, const ReplyHeader& header, const Patience& pati
     return body;
 }
 
-CommandReply ReplyOf(const ReplyHeader& header, const Body& body)
+CommandReply ReplyOf(const ReplyHeader& header, Body body)
 {
     if (body.end == SocketResult::Aborted)
         return {CommandResult::Unreadable};
     if (body.end == SocketResult::Failed || body.end == SocketResult::TimedOut)
         LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "recv function return=%d. Error code=%d.",
                       RecvResult(body.end), body.error);
-    return {CommandResult::Ok, std::string(ReplyTextOf(body.bytes)), body.isCutShort, header.status};
+    return {CommandResult::Ok, ToReplyText(std::move(body.bytes)), body.isCutShort, header.status};
 }
 
 class CCommand final : public IiCommand {
@@ -332,7 +340,7 @@ CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abo
     if (body.end == SocketResult::TimedOut)
         return {CommandResult::Unreadable};
     text += body.bytes;
-    return {CommandResult::Ok, std::string(ReplyTextOf(text)), body.isCutShort, header->status};
+    return {CommandResult::Ok, ToReplyText(std::move(text)), body.isCutShort, header->status};
 }
 
 // Leaves the header where it is, for the caller to consume.

@@ -148,13 +148,18 @@ TEST_F(InternalSearch, EventLogEntryThatTheRecorderCannotNameCostsOnlyItself)
 
 TEST_F(InternalSearch, EventLogEndsWithItsEndItemWhateverGoesWrong)
 {
-    for (const sim::Fault& fault : {sim::Fault{.match = "startFind", .action = sim::Action::Reset},
-                                    sim::Fault{.match = "doFind", .bytes = sim::HttpReply("Error")},
-                                    sim::Fault{.match = "doFind", .action = sim::Action::Close, .after = 150},
-                                    // Without a length, a close inside a line may have cut "1536" short.
-                                    sim::Fault{.match = "doFind",
-                                    .bytes = "HTTP/1.1 200 OK\r\n\r\nfound=1\r\nitems[0].RecNo=7\r\n"
-                                             "items[0].Time=2024-03-01 11:00:10\r\nitems[0].TypeEnum=15"}}) {
+    for (const sim::Fault& fault :
+         {sim::Fault{.match = "startFind", .action = sim::Action::Reset},
+          sim::Fault{.match = "doFind", .bytes = sim::HttpReply("Error")},
+          sim::Fault{.match = "doFind", .action = sim::Action::Close, .after = 150},
+          // Without a length, a close inside a line may have cut "1536" short.
+          sim::Fault{.match = "doFind",
+          .bytes = "HTTP/1.1 200 OK\r\n\r\nfound=1\r\nitems[0].RecNo=7\r\n"
+                   "items[0].Time=2024-03-01 11:00:10\r\nitems[0].TypeEnum=15"},
+          // A length vouches for what came, but entries that are missing were lost on the way.
+          sim::Fault{.match = "doFind",
+          .bytes = WholeReply("found=3\r\nitems[0].RecNo=7\r\nitems[0].Time="
+                              "2024-03-01 11:00:10\r\nitems[0].TypeEnum=0\r\n")}}) {
         m_recorder.Inject(fault);
         const auto search = StartLog(steEventLog, At(0), At(120));
         EXPECT_THAT(m_listener.WaitFor("end"), SizeIs(1)) << fault.match;

@@ -117,11 +117,14 @@ TEST(SearchReply, IsCutShortOnlyWhereAValueMayHaveLostItsEnd)
     EXPECT_EQ(whole.blocks.at(0).items.at(0).time, kTenOClock) << "the last line, without its end";
 
     // A page ends with its items, so without a length it may also have lost whole lines.
-    for (const std::string& page : {"found=2\r\n" + file, std::string("found=1\r\nitems[0].RecNo=12\r\n"), entry}) {
+    for (const std::string& page : {std::string("found=1\r\nitems[0].RecNo=12\r\n"), entry}) {
         EXPECT_TRUE(Reply(page).isPageCutShort) << page;
         EXPECT_FALSE(Reply(WithHeader(page, page.size())).isPageCutShort) << page;
     }
     EXPECT_FALSE(Reply("found=1\r\n" + file).isPageCutShort);
+    // Items that are missing were damaged on the way, which a length does not show.
+    const std::string lacking = "found=2\r\n" + file;
+    EXPECT_TRUE(Reply(WithHeader(lacking, lacking.size())).isPageCutShort);
 }
 
 TEST(SearchReply, ConfirmsOnlyA2xxStatusWithALineThatIsOk)
