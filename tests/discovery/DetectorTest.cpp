@@ -1,4 +1,5 @@
 #include "discovery/Detector.h"
+#include "discovery/Datagrams.h"
 
 #include "client/DetectorSink.h"
 #include "discovery/Replies.h"
@@ -182,6 +183,25 @@ TEST_P(DetectorTest, JunkDoesNotHoldUpTheRepliesBehindIt)
     }
     Send(ReplyOf("02:00:5e:10:00:02"));
     EXPECT_TRUE(WaitForFound(2));
+}
+
+// The system refuses a datagram that is longer than the buffer, so one that fills it came whole.
+TEST_P(DetectorTest, AReplyWithinTheSubnetThatFillsTheBufferIsRead)
+{
+    if (!IsWithinSubnet())
+        GTEST_SKIP() << "Only a reply within the subnet says how long it is.";
+    LogWatcher log;
+    Start(Create<IUnknown>(L"QOR.Morvane.DeviceDetector"));
+    ASSERT_TRUE(log.WaitFor("Recv socket bind() success"));
+    const auto sized = [](const std::string& mac, size_t size) {
+        const std::string lines = "Name:Quay\r\nDevice:DVR-MVNE-16A\r\nNote:";
+        return WithinSubnetReply(mac, lines + std::string(size - 126 - mac.size() - lines.size(), 'x') + "\r\n");
+    };
+    ASSERT_EQ(sized("02:00:5e:10:00:02", kDatagramBufferSize).size(), kDatagramBufferSize);
+    Send(sized("02:00:5e:10:00:02", kDatagramBufferSize + 1));
+    Send(sized("02:00:5e:10:00:03", kDatagramBufferSize));
+    ASSERT_TRUE(WaitForFound(1));
+    EXPECT_EQ(Get(m_found.front(), &IDeviceInfo::get_MacAddress), "02-00-5e-10-00-03");
 }
 
 TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
