@@ -185,11 +185,12 @@ TEST_P(DetectorTest, JunkDoesNotHoldUpTheRepliesBehindIt)
     EXPECT_TRUE(WaitForFound(2));
 }
 
+// Only a reply within the subnet says how long it is.
+using WithinSubnetDetector = DetectorTest;
+
 // The system refuses a datagram that is longer than the buffer, so one that fills it came whole.
-TEST_P(DetectorTest, AReplyWithinTheSubnetThatFillsTheBufferIsRead)
+TEST_P(WithinSubnetDetector, ReadsAReplyThatFillsTheBuffer)
 {
-    if (!IsWithinSubnet())
-        GTEST_SKIP() << "Only a reply within the subnet says how long it is.";
     LogWatcher log;
     Start(Create<IUnknown>(L"QOR.Morvane.DeviceDetector"));
     ASSERT_TRUE(log.WaitFor("Recv socket bind() success"));
@@ -278,6 +279,8 @@ TEST_P(DetectorTest, RunsOneDiscoveryAndOutlivesATakenPort)
 
 INSTANTIATE_TEST_SUITE_P(Modes, DetectorTest, testing::Values(dmeWithinSubnet, dmeCrossSubnet),
                          [](const auto& mode) { return mode.param == dmeWithinSubnet ? "Within" : "Across"; });
+INSTANTIATE_TEST_SUITE_P(, WithinSubnetDetector, testing::Values(dmeWithinSubnet),
+                         [](const auto&) { return "Within"; });
 
 }  // namespace
 }  // namespace tarsk::test
