@@ -20,9 +20,11 @@ constexpr size_t kMaxLineSize = 10240;  // with the newline and a terminating ze
 constexpr uint32_t kMaxNamesTried = 60;
 constexpr std::array kLabels = {"[Operate]", "[Error]  ", "[Warning]", "[Debug]  "};
 
+constexpr char kSettingsKey[] = "SOFTWARE\\Ostrel\\TarskProxy";
+constexpr char kLevelValue[] = "LogLevel";
+
 CCriticalSection g_lock;
 std::optional<PluginLog> g_log;
-std::atomic<bool> g_isOpen = false;  // spares the formatting when there is no log
 
 // "src/device/Relay.cpp" gives "Relay".
 std::string_view SourceName(std::string_view path)
@@ -229,24 +231,35 @@ bool PluginLog::DeleteOldestLogFile() const
     });
 }
 
+LogLevel ConfiguredLogLevel() noexcept
+{
+    DWORD level = 0;
+    DWORD size = sizeof(level);
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, kSettingsKey, kLevelValue, RRF_RT_REG_DWORD, nullptr, &level, &size) !=
+        ERROR_SUCCESS)
+        return kDefaultLogLevel;
+    return static_cast<LogLevel>(std::min<DWORD>(level, static_cast<DWORD>(LogLevel::Debug)));
+}
+
 void CreatePluginLog(LogSettings settings)
 {
     CScopedLock lock(g_lock);
+    const LogLevel level = settings.level;
     if (!g_log)
         g_log.emplace(std::move(settings));
-    g_isOpen = true;
+    detail::g_logLevel = level;
 }
 
 void DestroyPluginLog() noexcept
 {
     CScopedLock lock(g_lock);
-    g_isOpen = false;
+    detail::g_logLevel = LogLevel::Off;
     g_log.reset();
 }
 
 void WriteLog(LogLevel level, const LogSite& where, const char* format, ...) noexcept
 {
-    if (!g_isOpen || level < LogLevel::Operate || level > LogLevel::Debug)
+    if (!IsLogged(level))
         return;
     const DWORD lastError = GetLastError();
 

@@ -8,14 +8,23 @@
 #include <vector>
 
 #include "foundation/Handle.h"
+#include "foundation/Log.h"
 
 namespace tarsk {
+
+// A line for each frame would fill the log's files within minutes, so the lines that only debugging needs are off.
+inline constexpr LogLevel kDefaultLogLevel = LogLevel::Warning;
 
 struct LogSettings {
     std::string directory = "C:\\Ostrel\\PluginLog\\";  // must exist; ends in a backslash
     uint64_t maxFileSize = uint64_t{10} * 1024 * 1024;
     unsigned maxFiles = 10;
+    LogLevel level = kDefaultLogLevel;  // the highest level that is written
 };
+
+// The level that an administrator set as the DWORD LogLevel of HKLM\SOFTWARE\Ostrel\TarskProxy, else the default:
+// 0 writes nothing, 4 and above every line.
+LogLevel ConfiguredLogLevel() noexcept;
 
 // The rotating log files. Its caller keeps threads apart.
 class PluginLog {

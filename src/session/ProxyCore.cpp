@@ -87,7 +87,7 @@ HRESULT CoProxyCore::Startup(IOpenCore* core) noexcept
     return com::Guard([&] {
         const std::shared_ptr<CRL_Logger> trace = CRL_Logger::Create();
         trace->SetLevel(kTraceLevel);
-        CreatePluginLog();
+        CreatePluginLog({.level = ConfiguredLogLevel()});
         com::SetFailureReporter(LogFailure);
         LOG_OPERATE("Startup proxy core.");
         Exchange({core, trace});
