@@ -123,6 +123,15 @@ TEST_F(Log, RotatesBeyondItsSizeAndDeletesTheOldestFile)
     EXPECT_THAT(FileSizes(), ElementsAre(3, 8));
 }
 
+// Each file has a second's name, and a log may fill several files in one second.
+TEST_F(Log, NeverLetsAFilePassItsSizeWithinOneSecond)
+{
+    PluginLog log({.directory = m_folder, .maxFileSize = 10});
+    for (int line = 0; line < 5; ++line)
+        log.Append("123456");
+    EXPECT_THAT(FileSizes(), ElementsAre(6, 6, 6, 6, 6));
+}
+
 TEST_F(Log, CountsTheFilesOfEarlierRunsAndDeletesTheNextOldestWhenTheOldestIsHeld)
 {
     const auto create = [&](const char* name, DWORD share) {
