@@ -50,12 +50,13 @@ void CLiveDelivery::DeliverVideo(const Packet& packet)
     LOG_DEBUG("Frame timestamp:%s.", m_timeText.c_str());
 }
 
-void CLiveDelivery::DeliverAudio(const Packet& packet, bool isEnabled)
+void CLiveDelivery::DeliverAudio(const Packet& packet, bool isEnabled, bool& hasDropped)
 {
     const DATE time = packet.header.Time();
     LOG_DEBUG("Live time stamp=%s.", FormatDateTime(time, true).c_str());
     if (!isEnabled) {
-        LOG_WARNING("pSocketMap->fEnableAudio is disable.");
+        if (!std::exchange(hasDropped, true))
+            LOG_WARNING("pSocketMap->fEnableAudio is disable.");
         return;
     }
     Send(packet, packet.audio.channel, StreamLogicalType::Audio,
