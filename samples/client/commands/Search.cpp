@@ -63,6 +63,14 @@ void PrintResult(const Event& event)
     }
 }
 
+// The plug-in refuses a window that does not end after its start.
+void CheckWindow(HRESULT result)
+{
+    if (result == E_INVALIDARG)
+        throw std::invalid_argument("The time given with --to must come after that given with --from.");
+    com::Check(result);
+}
+
 // Gives the events up to the last: a progress of 100, or the one result of a VCA-configuration search.
 std::vector<Event> RunSearch(const ComPtr<ISearchSession>& search)
 {
@@ -72,7 +80,7 @@ std::vector<Event> RunSearch(const ComPtr<ISearchSession>& search)
         events.push_back(event);
         hasEnded |= event.id == kVcaConfig || (event.id == kProgress && event.Integer(0) == 100);
     });
-    com::Check(search->Start(kTimeout.count()));
+    CheckWindow(search->Start(kTimeout.count()));
     if (!PumpUntil([&] { return hasEnded; }, kTimeout) || !Get(search, &ISearchSession::get_IsComplete))
         throw std::runtime_error("The search did not complete.");
     return events;
@@ -111,7 +119,7 @@ void SearchLog(const ComPtr<IDeviceProxy>& proxy, DATE from, DATE to)
             std::printf("%s type %lld record %lld\n", FormatTime(item.Real(0)).c_str(), item.Integer(1),
                         item.Integer(2));
     });
-    com::Check(proxy.As<IVelmoraControl>()->GetEventLogList(from, to));
+    CheckWindow(proxy.As<IVelmoraControl>()->GetEventLogList(from, to));
     if (!PumpUntil([&] { return hasEnded; }, kTimeout))
         throw std::runtime_error("The search did not complete.");
 }
