@@ -16,13 +16,13 @@ wine_notes='^[0-9a-f]{4}:(warn|err|fixme|trace):' # of Wine itself, as the tests
 
 wine "$bin/client.exe" export "$url" --track 0 1 --from 2024-03-01T10:00:00Z --to 2024-03-01T10:00:20Z \
     --out "$work/export.lmra" 2>&1 >/dev/null | grep -vE "$wine_notes" >"$work/export"
-! grep -qvE "$bar" "$work/export"
+awk -v bar="$bar" '$0 !~ bar { exit 1 }' "$work/export"
 [[ $(tail -n 1 "$work/export") == *' 100%' ]]
 (($(wc -l <"$work/export") <= 11))
 
 # Four tracks, each reported when searched.
 wine "$bin/client.exe" search "$url" --type event --from 2024-03-01T10:00:00Z --to 2024-03-01T10:01:00Z \
     2>&1 | grep -vE "$wine_notes" >"$work/search"
-! grep -qvE "$bar|^track " "$work/search"
+awk -v bar="$bar" '$0 !~ bar && !/^track / { exit 1 }' "$work/search"
 awk -v bar="$bar" '$0 ~ bar { progress++ } /^track 0 / && progress == 0 { first++ } /^track 3 / && progress == 3 { last++ }
     END { exit !(first && last) }' "$work/search"
