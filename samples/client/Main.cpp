@@ -80,7 +80,7 @@ int wmain(int count, wchar_t** arguments)
     const auto& commands = client::Command::All();
     if (const auto command = commands.find(words.empty() ? "" : words.front()); command != commands.end())
         return client::Run(command->first, *command->second, {words.begin() + 1, words.end()});
-    if (words == std::vector<std::string>{"--help"}) {
+    if (!words.empty() && words.front() == "--help") {
         client::PrintHelp(stdout);
         return client::kSuccess;
     }
