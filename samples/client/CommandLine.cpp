@@ -42,9 +42,10 @@ CommandLine::CommandLine(const std::vector<Option>& options, const std::vector<s
     if (m_values[""].empty())
         m_values.erase("");
 
-    for (const auto& [name, given] : m_values) {
+    for (const auto& given : m_values) {
+        const std::string& name = given.first;
         if (std::ranges::none_of(options, [&](const Option& option) { return option.name == name; }))
-            throw std::invalid_argument(name.empty() ? '"' + given.front() + "\" belongs to no option."
+            throw std::invalid_argument(name.empty() ? '"' + given.second.front() + "\" belongs to no option."
                                                      : "There is no option " + name + '.');
     }
     for (const Option& option : options) {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <ranges>
 #include <stdexcept>
 
 #include "client/CommandLine.h"
@@ -27,8 +26,10 @@ Results go to standard output, all else to standard error. The exit status is 0 
 void PrintUsage(FILE* stream, const std::string& name, const Command& command)
 {
     std::fprintf(stream, "client %s %s\n", name.c_str(), command.Usage().c_str());
-    for (const auto line : std::views::split(std::string_view(command.summary), '\n'))
-        std::fprintf(stream, "    %.*s\n", static_cast<int>(line.size()), line.data());
+    std::string summary = command.summary;
+    for (size_t end = 0; (end = summary.find('\n', end)) != std::string::npos; end += 5)
+        summary.replace(end, 1, "\n    ");
+    std::fprintf(stream, "    %s\n", summary.c_str());
 }
 
 void PrintHelp(FILE* stream)
