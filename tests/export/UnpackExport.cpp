@@ -1,7 +1,7 @@
 // Usage: unpack EXPORT
-// Writes each track of an export into the current folder: its video as trackN-CAMERA.h264, and its sound, if it has
-// any, as trackN-CAMERA.pcm, in 16-bit samples at 8 kHz. Prints for each track the name of its files without their
-// ending, and the rate of its frames, such as "track0-Entrance 2500/100".
+// Writes each track of an export into the current folder: its video, if it has any, as trackN-CAMERA.h264, and its
+// sound, if it has any, as trackN-CAMERA.pcm, in 16-bit samples at 8 kHz. Prints a line for each track: the name of
+// its files without their ending, and the rate of its frames as a fraction, such as "track0-Entrance 499000/19960".
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -59,9 +59,11 @@ int wmain(int count, wchar_t** arguments)
     try {
         for (const auto& [track, exported] : tarsk::test::Unpack(arguments[1], true)) {
             const std::string name = FileName(track, exported);
-            std::ofstream video(name + ".h264", std::ios::binary);
-            for (const tarsk::test::ExportedFrame& frame : exported.frames)
-                video << frame.annexB;
+            if (!exported.frames.empty()) {
+                std::ofstream video(name + ".h264", std::ios::binary);
+                for (const tarsk::test::ExportedFrame& frame : exported.frames)
+                    video << frame.annexB;
+            }
             if (!exported.pcm.empty())
                 std::ofstream(name + ".pcm", std::ios::binary) << exported.pcm;
             std::printf("%s %s\n", name.c_str(), FrameRate(exported.frames).c_str());
