@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 
 #include "client/CommandLine.h"
@@ -65,16 +66,24 @@ void PrintResult(const Event& event)
 }
 
 // Runs the search until its last event: a progress of 100, or the one result of a VCA-configuration search. Each event
-// goes to `take` as it comes.
+// goes to `take` as it comes; what `take` throws ends the search, as the sink cannot pass it on.
 void RunSearch(const ComPtr<ISearchSession>& search, const std::function<void(const Event&)>& take)
 {
     bool hasEnded = false;
+    std::exception_ptr failure;
     const Connection connection = Listen<_ISearchSessionEvents>(search, [&](const Event& event) {
-        take(event);
+        try {
+            take(event);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         hasEnded |= event.id == kVcaConfig || (event.id == kProgress && event.Integer(0) == 100);
     });
     com::Check(search->Start(kTimeout.count()));
-    if (!PumpUntil([&] { return hasEnded; }, kTimeout) || !Get(search, &ISearchSession::get_IsComplete))
+    const bool hasCompleted = PumpUntil([&] { return hasEnded || failure; }, kTimeout);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!hasCompleted || !Get(search, &ISearchSession::get_IsComplete))
         throw std::runtime_error("The search did not complete.");
 }
 
