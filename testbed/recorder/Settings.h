@@ -108,7 +108,8 @@ struct Settings {
     // Live begins with the latest key frame and goes on at the frame rate. Replay begins with the key frame at or
     // before the seek time and runs at the speed asked for: backward with key frames only, with sound only at
     // speed 1. A stream opened with export=true is never paced; if it is also played with export=true,
-    // it passes its end by one frame, if there is one, and closes.
+    // it passes its end by one frame, if there is one, and closes. Past the last recording a stream sends a gap
+    // that runs to plus infinity, and stays open, whether it is an export or not.
     AudioCoding audioCoding = AudioCoding::ALaw;
     bool paced = true;           // false: as fast as the client reads
     size_t frameSize = 0;        // pads every smaller frame to this size

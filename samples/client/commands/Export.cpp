@@ -6,6 +6,8 @@
 #include "client/EventSink.h"
 #include "client/Plugin.h"
 #include "client/Progress.h"
+#include "foundation/Handle.h"
+#include "foundation/WideText.h"
 
 namespace client {
 namespace {
@@ -25,8 +27,18 @@ void Record(const ComPtr<IArchiveWriter>& writer)
     const HRESULT started = writer->StartRecording();
     if (started == E_ACCESSDENIED)
         throw std::runtime_error("This user may not export.");
+    if (started == E_INVALIDARG)
+        throw std::runtime_error("The time given with --to must come after that given with --from.");
     com::Check(started);
     PumpUntil([&] { return progress.Percent() == kDone; }, std::chrono::milliseconds::max());
+}
+
+// The host's writer keeps its reasons to itself, so a failed export tries the place of its file once more.
+bool CanCreate(const std::filesystem::path& file)
+{
+    const tarsk::UniqueKernelHandle probe(
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return probe || GetLastError() == ERROR_FILE_EXISTS;
 }
 
 void Export(const CommandLine& line)
@@ -42,11 +54,18 @@ void Export(const CommandLine& line)
     com::Check(writer->put_StartTime(from));
     com::Check(writer->put_EndTime(to));
     com::Check(writer->put_Filename(file.Get()));
-    for (const long track : tracks)
-        com::Check(writer->AddTrack(track));
+    for (const long track : tracks) {
+        if (FAILED(writer->AddTrack(track)))
+            throw std::runtime_error("The recorder has no track " + std::to_string(track) + '.');
+    }
     Record(writer);
 
     const ArchiveWriterStatusEnum status = Get(writer, &IArchiveWriter::get_Status);
+    if (status == awsFailure) {
+        const std::filesystem::path path = absolute(std::filesystem::path(file.View()));
+        if (!CanCreate(path))
+            throw std::runtime_error("The file could not be written at " + tarsk::WideToUtf8(path.native()) + '.');
+    }
     if (status != awsCompleted)
         throw std::runtime_error(status == awsConnectionLost ? "The connection to the recorder was lost."
                                                              : "The export is incomplete; the plug-in's log says why.");
