@@ -95,14 +95,20 @@ TEST_F(MediaDatabase, OnlyAReplyOfOkIsASuccess)
     EXPECT_EQ(Run(kErase), hrSuccess);
 }
 
-TEST_F(MediaDatabase, OnlyAReplyThatTheCloseCutsShortIsAWarning)
+// The log is watched from before the plug-in starts, so that the lines of this process can be told from others'.
+struct WithLog {
+    LogWatcher m_log;
+};
+class LoggedMediaDatabase : protected WithLog, public MediaDatabase {};
+
+TEST_F(LoggedMediaDatabase, OnlyAReplyThatTheCloseCutsShortIsAWarning)
 {
-    LogWatcher log;
     EXPECT_EQ(Run(kProtect), hrSuccess);
     m_recorder.Inject({.match = "FileManager", .bytes = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nOK\r\n"});
     EXPECT_EQ(Run(kProtect), hrProtectFailed);
 
-    const std::string own = log.TextOf("127.0.0.1:" + std::to_string(m_recorder.Port()));
+    const std::string own = m_log.TextOfThisProcess();
+    ASSERT_FALSE(own.empty());
     size_t warnings = 0;
     for (size_t at = 0; (at = own.find("\tRecv failed. Ret code=0.Error code=0.", at)) != own.npos; ++at)
         ++warnings;

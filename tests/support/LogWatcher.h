@@ -21,9 +21,9 @@ public:
     std::string Text();
     std::vector<std::string> Lines();
 
-    // What has come to the files that hold `own`, a text that only this process logs, such as its recorder's address.
-    // So the lines of other tests are left out: each process writes a file of its own.
-    std::string TextOf(std::string_view own);
+    // What this process's plug-in wrote from the first line of its run on, in the file that the run began, which no
+    // other process writes to while the plug-in holds it. Empty until that line comes.
+    std::string TextOfThisProcess();
 
     // Pumps messages meanwhile.
     bool WaitFor(std::string_view part);
@@ -36,6 +36,7 @@ private:
     };
 
     File& Watch(const std::filesystem::path& path);
+    void Read();
 
     std::filesystem::path m_folder;
     std::map<std::filesystem::path, File> m_files;
