@@ -11,8 +11,6 @@
 namespace tarsk {
 namespace {
 
-constexpr size_t kMaxValueLength = 31;
-
 // The early firmware does not know its own release number.
 struct OutdatedFirmware {
     std::string_view version;
@@ -33,9 +31,10 @@ std::optional<std::string_view> FindOutdatedRelease(std::string_view version) no
     return std::nullopt;
 }
 
+// Free text is read whole, without its line end: only the reply's size bounds it.
 std::optional<std::string_view> ReadLine(std::string_view text, std::string_view key)
 {
-    return ExtractBetween(text, key, "\n", kMaxValueLength);
+    return ExtractValue(text, key, text.size());
 }
 
 uint32_t ReadCount(std::string_view value, uint32_t limit)
@@ -87,7 +86,7 @@ uint32_t ParsePtzMask(std::string_view text, uint32_t channels)
 {
     uint32_t mask = 0;
     for (uint32_t channel = 0; channel < channels; ++channel) {
-        const auto protocol = ExtractValue(text, Format("table.Ptz[%u].ProtocolName=", channel), kMaxValueLength);
+        const auto protocol = ReadLine(text, Format("table.Ptz[%u].ProtocolName=", channel));
         if (protocol && *protocol != "NONE")
             mask |= Bit(channel);
     }
