@@ -31,10 +31,15 @@ std::optional<std::string_view> FindOutdatedRelease(std::string_view version) no
     return std::nullopt;
 }
 
-// Free text is read whole, without its line end: only the reply's size bounds it.
+// Free text is read whole, without its line end: only the reply's size bounds it. A value with a control character
+// in it, other than a tab, is noise and not text.
 std::optional<std::string_view> ReadLine(std::string_view text, std::string_view key)
 {
-    return ExtractValue(text, key, text.size());
+    constexpr uint8_t kDelete = 0x7F;
+    const std::optional<std::string_view> value = ExtractValue(text, key, text.size());
+    const bool isText =
+        value && std::ranges::none_of(*value, [](uint8_t c) { return (c < ' ' && c != '\t') || c == kDelete; });
+    return isText ? value : std::nullopt;
 }
 
 uint32_t ReadCount(std::string_view value, uint32_t limit)

@@ -88,7 +88,8 @@ ConnectorResult CRecorderSession::DoKeepAlive()
         keepAlive.result == Ok ? m_queries.DVRGetConnectInfo() : RecorderReply{keepAlive.result};
 
     const bool isAborted = m_abort.Wait({});
-    if (!isAborted && (connectInfo.result == Ok || connectInfo.result == NotReachable))
+    const bool isUnreachable = connectInfo.result == NotReachable || connectInfo.result == PortClosed;
+    if (!isAborted && (connectInfo.result == Ok || isUnreachable))
         m_report(keepAlive.text, connectInfo.text);
     return connectInfo.result;
 }

@@ -63,6 +63,7 @@ TEST(DeviceReplies, ProductDefinitionHasBoundedCountsAndIsNeverTakenInPart)
     for (size_t length = 0; length < text.size(); ++length)
         EXPECT_FALSE(ParseProductDefinition(text.substr(0, length))) << length;
     EXPECT_FALSE(ParseProductDefinition(std::string(text).erase(text.find("AlarmIn"), 1)));
+    EXPECT_FALSE(ParseProductDefinition(std::string(text).insert(text.find("MVLE"), "\r\x03"))) << "noise in a value";
 }
 
 TEST(DeviceReplies, FirmwareVersionHasItsDisplayForm)
