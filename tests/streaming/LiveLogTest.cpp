@@ -91,6 +91,9 @@ TEST(LiveLog, WritesNoLineForEachFrameUnlessItsLevelIsDebug)
             plugin.emplace();
         }
         StreamAllChannels(recorder);
+        // The watcher holds each file that it has read open, and so keeps another test's plug-in from deleting this
+        // one's as the oldest in the folder once it is closed.
+        log.TextOfThisProcess();
         EXPECT_TRUE(plugin->Stop(30s));
 
         const std::string text = log.TextOfThisProcess();
