@@ -5,8 +5,11 @@
 #include "foundation/TraceChannel.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "foundation/h264/Diagnostics.h"
 
 #include "TarskProxy.h"
+
+#include <string_view>
 
 namespace tarsk {
 namespace {
@@ -23,6 +26,14 @@ void LogFailure(HRESULT result, const LogSite& where, const char* what) noexcept
         LOG_ERROR("Failed with error 0x%08lX: %s.", result, what);
     else
         LOG_ERROR("Failed with error 0x%08lX.", result);
+}
+
+// The H.264 parsers' details of a picture that they could not read, a line of the log for each line of theirs.
+void LogDiagnostic(const char* message) noexcept
+{
+    const std::string_view text = message;
+    if (const auto end = text.find_last_not_of("\r\n"); end != std::string_view::npos)
+        LOG_WARNING("%.*s", static_cast<int>(end + 1), text.data());
 }
 
 // Through which the host starts and stops the plug-in as a whole. Workers may still be using it when it is stopped.
@@ -89,6 +100,7 @@ HRESULT CoProxyCore::Startup(IOpenCore* core) noexcept
         trace->SetLevel(kTraceLevel);
         CreatePluginLog();
         com::SetFailureReporter(LogFailure);
+        h264::SetDiagnosticSink(LogDiagnostic);
         LOG_OPERATE("Startup proxy core.");
         Exchange({core, trace});
     });
