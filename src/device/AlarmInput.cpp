@@ -66,6 +66,7 @@ void CoAlarmInput::OnSystemStatusChanged(const SystemStatus& status)
 
     TRACE(2, "[%s] AlarmInput %u: name='%s', new state='%s'", Host(), m_init.index, NarrowName().c_str(),
           isInAlarm ? "Alarm" : "No alarm");
+    // The wording that readers of earlier logs look for, kept as it stands.
     LOG_OPERATE("test state=%d.", isInAlarm);
     PostEvent(*this, kStateChanged, static_cast<IAlarmInput*>(this), isInAlarm);
 }

@@ -74,6 +74,7 @@ public:
     // For a component that has lost its own connection to the recorder.
     virtual void HandleConnectionProblem() = 0;
 
+    // Part of the connector's interface; nothing here calls it.
     virtual std::string GetConnectionIdText() const = 0;
 
     // The "QJ" of the last login reply.
