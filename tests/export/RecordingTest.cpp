@@ -1,5 +1,6 @@
 // What a recording asks for, and what it writes.
 #include "export/ExportTest.h"
+#include "foundation/EventIds.h"
 
 namespace tarsk::test {
 namespace {
@@ -256,12 +257,13 @@ TEST_F(Recording, ReportsEachPercentOnce)
     ASSERT_EQ(Record(), awsCompleted);
     std::vector<std::pair<DISPID, int64_t>> expected;
     for (int percent = 0; percent <= 100; ++percent)
-        expected.emplace_back(kRecordingProgress, percent);
+        expected.emplace_back(ArchiveWriterEvents::RecordingProgress, percent);
     EXPECT_EQ(m_events, expected);
 
     NewWriter({0}, kStart, kStart);
     ASSERT_EQ(Record(), awsCompleted);
-    EXPECT_THAT(m_events, ElementsAre(Pair(kRecordingProgress, 0), Pair(kRecordingProgress, 100)));
+    EXPECT_THAT(m_events, ElementsAre(Pair(ArchiveWriterEvents::RecordingProgress, 0),
+                                      Pair(ArchiveWriterEvents::RecordingProgress, 100)));
 }
 
 TEST_F(Recording, TakesLiveVideoUntilAnEndThatIsSetMeanwhile)

@@ -1,6 +1,7 @@
 // The device proxy as a host sees it, through the registered DLL.
 #include <thread>
 
+#include "foundation/EventIds.h"
 #include "support/PluginTest.h"
 #include "support/TrustedAuthority.h"
 
@@ -13,8 +14,6 @@ using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
-
-enum : DISPID { kConnectionStateChanged = 1, kDeviceEventReceived = 2, kAlarmStateChanged = 4 };
 
 ComPtr<IDeviceProxy> NewProxy()
 {
@@ -100,7 +99,7 @@ TEST_F(ProxyTest, ARefusedConnectGivesItsResultThenTerminates)
     const auto proxy = NewProxy();
     EventLog events(proxy, DIID__IDeviceProxyEvents);
     EXPECT_EQ(TryConnect(m_recorder.Url("admin", "wrong"), proxy), creInvalidCredentials);
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionTerminated);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creConnectionTerminated);
     EXPECT_EQ(Get(proxy, &IDeviceProxy::get_ConnectionState), creConnectionTerminated);
     EXPECT_THAT(events.TakeAll(), IsEmpty());
 
@@ -222,8 +221,8 @@ TEST_F(ProxyTest, ServesOneConnectionAndReportsItsStartAndEnd)
     EXPECT_EQ(connectAgain(), E_UNEXPECTED);
     EXPECT_EQ(proxy->get_Relays(nullptr), E_POINTER);
     EXPECT_EQ(Get(proxy, &IDeviceProxy::get_AlarmState), aseNoAlarm);
-    EXPECT_EQ(events.Take(kAlarmStateChanged).Integer(1), aseNoAlarm);
-    const Event received = events.Take(kDeviceEventReceived);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::AlarmStateChanged).Integer(1), aseNoAlarm);
+    const Event received = events.Take(DeviceProxyEvents::DeviceEventReceived);
     EXPECT_EQ(received.Object<IDeviceProxy>(0), proxy);
     const auto event = received.Object<IEvent>(1);
     EXPECT_EQ(Get(event, &IEvent::get_Type), eteSystem);
@@ -234,7 +233,7 @@ TEST_F(ProxyTest, ServesOneConnectionAndReportsItsStartAndEnd)
 
     EXPECT_OK(proxy->Disconnect());
     EXPECT_OK(proxy->Disconnect());
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionTerminated);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creConnectionTerminated);
     EXPECT_THAT(events.TakeAll(), IsEmpty());
     EXPECT_EQ(connectAgain(), E_UNEXPECTED);
     EXPECT_EQ(proxy->get_Relays(ComPtr<IRelays>().Put()), E_UNEXPECTED);
@@ -258,8 +257,8 @@ TEST_F(ProxyTest, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
     const auto camera = Items(Get(proxy, &IDeviceProxy::get_VideoInputs)).at(0);
 
     m_recorder.Restart();
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionLost);
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creInitialized);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creConnectionLost);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creInitialized);
 
     EXPECT_OK(relay->SetState(VARIANT_TRUE));
     EXPECT_TRUE(PumpUntil([&] { return Get(relay, &IRelay::GetState); }));
