@@ -30,7 +30,7 @@ bool WaitForMessage()
     return MsgWaitForMultipleObjectsEx(0, nullptr, 30'000, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
 }
 
-class DetectorTest : public PluginTest, public testing::WithParamInterface<DiscoveryModeEnum> {
+class Detector : public PluginTest, public testing::WithParamInterface<DiscoveryModeEnum> {
 protected:
     void SetUp() override
     {
@@ -113,7 +113,7 @@ protected:
 };
 
 // Through the DLL, at the real period.
-TEST_P(DetectorTest, FindsRecordersWhoseUrlConnects)
+TEST_P(Detector, FindsRecordersWhoseUrlConnects)
 {
     const sim::Recorder harbour({.address = kOwnAddress, .discoverable = true});
     LogWatcher log;
@@ -135,7 +135,7 @@ TEST_P(DetectorTest, FindsRecordersWhoseUrlConnects)
     EXPECT_TRUE(Connect(url.insert(url.find(kOwnAddress), user.name + ':' + user.password + '@')));
 }
 
-TEST_P(DetectorTest, ReportsEachRecorderOfOurModelsOnce)
+TEST_P(Detector, ReportsEachRecorderOfOurModelsOnce)
 {
     const sim::Recorder other({.discoverable = true, .model = "DVR-OTHR-16A", .name = "Other"});
     const sim::Recorder first({.discoverable = true, .name = "First"});
@@ -152,7 +152,7 @@ TEST_P(DetectorTest, ReportsEachRecorderOfOurModelsOnce)
     EXPECT_THAT(m_removed, ElementsAre());
 }
 
-TEST_P(DetectorTest, RemovesASilentRecorderAndFindsItAgain)
+TEST_P(Detector, RemovesASilentRecorderAndFindsItAgain)
 {
     const sim::Recorder steady({.address = "127.0.0.2", .discoverable = true, .name = "Steady"});
     StartFast(5s);
@@ -169,7 +169,7 @@ TEST_P(DetectorTest, RemovesASilentRecorderAndFindsItAgain)
     EXPECT_THAT(FoundNames(), ElementsAre("Steady", "Fickle", "Fickle"));
 }
 
-TEST_P(DetectorTest, JunkDoesNotHoldUpTheRepliesBehindIt)
+TEST_P(Detector, JunkDoesNotHoldUpTheRepliesBehindIt)
 {
     // At one datagram a scan, the junk would outlast the wait.
     const sim::Recorder recorder({.discoverable = true});
@@ -184,7 +184,7 @@ TEST_P(DetectorTest, JunkDoesNotHoldUpTheRepliesBehindIt)
     EXPECT_TRUE(WaitForFound(2));
 }
 
-TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
+TEST_P(Detector, AFloodOfNewDevicesDoesNotGrowTheList)
 {
     constexpr size_t kBound = 5 * 101;  // what the scans of 100 ms can read, with room for a coarse clock
     StartFast(100ms);
@@ -200,7 +200,7 @@ TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
     EXPECT_LE(m_mostListed, kBound);
 }
 
-TEST_P(DetectorTest, AQuietScanLogsItsSilenceOnce)
+TEST_P(Detector, AQuietScanLogsItsSilenceOnce)
 {
     // The log of this program, in a folder of its own.
     const std::string folder = Format("C:\\DetectorLog%lu_%llu\\", GetCurrentProcessId(), GetTickCount64());
@@ -223,7 +223,7 @@ TEST_P(DetectorTest, AQuietScanLogsItsSilenceOnce)
     EXPECT_GE(count(silence), 1);
 }
 
-TEST_P(DetectorTest, CancellingOrReleasingFreesThePortButOnlyReleasingDropsWaitingEvents)
+TEST_P(Detector, CancellingOrReleasingFreesThePortButOnlyReleasingDropsWaitingEvents)
 {
     const sim::Recorder recorder({.discoverable = true});
     for (const bool cancels : {true, false}) {
@@ -240,7 +240,7 @@ TEST_P(DetectorTest, CancellingOrReleasingFreesThePortButOnlyReleasingDropsWaiti
     }
 }
 
-TEST_P(DetectorTest, RunsOneDiscoveryAndOutlivesATakenPort)
+TEST_P(Detector, RunsOneDiscoveryAndOutlivesATakenPort)
 {
     m_socket.SetOption(SOL_SOCKET, SO_EXCLUSIVEADDRUSE, TRUE);
     m_socket.Bind(IsWithinSubnet() ? "0.0.0.0" : kOwnAddress, Port());
@@ -256,7 +256,7 @@ TEST_P(DetectorTest, RunsOneDiscoveryAndOutlivesATakenPort)
     EXPECT_EQ(detector->Detect(), E_UNEXPECTED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DetectorTest, testing::Values(dmeWithinSubnet, dmeCrossSubnet),
+INSTANTIATE_TEST_SUITE_P(Modes, Detector, testing::Values(dmeWithinSubnet, dmeCrossSubnet),
                          [](const auto& mode) { return mode.param == dmeWithinSubnet ? "Within" : "Across"; });
 
 }  // namespace

@@ -42,12 +42,12 @@ bool HasNothingLeft(const sim::Recorder& recorder)
     return PumpUntil([&] { return recorder.Sessions().empty() && recorder.OpenConnections() == 0; });
 }
 
-class ProxyTest : public PluginTest {
+class DeviceProxy : public PluginTest {
 protected:
     sim::Recorder m_recorder;
 };
 
-TEST_F(ProxyTest, LogsInAndDescribesTheRecorder)
+TEST_F(DeviceProxy, LogsInAndDescribesTheRecorder)
 {
     // The port ends where the path begins, and the URL is handed out without its password.
     const std::string path = "/" + std::string(40, 'p');
@@ -73,7 +73,7 @@ TEST_F(ProxyTest, LogsInAndDescribesTheRecorder)
                                    EndsWith("=getConfig&name=Ptz")));
 }
 
-TEST_F(ProxyTest, BuildsTheChannelsThatTheUserMaySee)
+TEST_F(DeviceProxy, BuildsTheChannelsThatTheUserMaySee)
 {
     m_recorder.Change([](sim::Settings& settings) {
         settings.users.push_back({"day & night", "pw", {sim::kLiveRight, sim::kLiveRight + 2}});
@@ -94,7 +94,7 @@ TEST_F(ProxyTest, BuildsTheChannelsThatTheUserMaySee)
     EXPECT_EQ(m_recorder.Requests("&username=").at(0).Parameter("username"), "day & night");
 }
 
-TEST_F(ProxyTest, ARefusedConnectGivesItsResultThenTerminates)
+TEST_F(DeviceProxy, ARefusedConnectGivesItsResultThenTerminates)
 {
     const auto proxy = NewProxy();
     EventLog events(proxy, DIID__IDeviceProxyEvents);
@@ -110,7 +110,7 @@ TEST_F(ProxyTest, ARefusedConnectGivesItsResultThenTerminates)
     EXPECT_EQ(TryConnect(m_recorder.Url()), creConnectionFailure);
 }
 
-TEST_F(ProxyTest, AFailedConnectSaysWhy)
+TEST_F(DeviceProxy, AFailedConnectSaysWhy)
 {
     const auto whyNot = [](const std::string& url) {
         try {
@@ -136,7 +136,7 @@ TEST_F(ProxyTest, AFailedConnectSaysWhy)
         EXPECT_EQ(whyNot(url), reason) << url;
 }
 
-TEST_F(ProxyTest, HttpsNeedsATrustedCertificateWithTheRecordersName)
+TEST_F(DeviceProxy, HttpsNeedsATrustedCertificateWithTheRecordersName)
 {
     const sim::Recorder misnamed({.https = true, .certifiedNames = "IP:127.0.0.2,DNS:127.0.0.1"});
     const TrustedAuthority trustMisnamed(misnamed);
@@ -152,7 +152,7 @@ TEST_F(ProxyTest, HttpsNeedsATrustedCertificateWithTheRecordersName)
     EXPECT_TRUE(HasNothingLeft(secure));
 }
 
-TEST_F(ProxyTest, ABadReplyFailsTheConnectAndLeavesNoSession)
+TEST_F(DeviceProxy, ABadReplyFailsTheConnectAndLeavesNoSession)
 {
     const auto reply = [](const char* match, const char* body) {
         return sim::Fault{.match = match, .bytes = sim::HttpReply(body)};
@@ -178,7 +178,7 @@ TEST_F(ProxyTest, ABadReplyFailsTheConnectAndLeavesNoSession)
     }
 }
 
-TEST_F(ProxyTest, ConnectsToOldFirmwareThatLacksTheOptionalReplies)
+TEST_F(DeviceProxy, ConnectsToOldFirmwareThatLacksTheOptionalReplies)
 {
     m_recorder.Change([](sim::Settings& settings) { settings.softwareVersion = "version=2.616.QTNV.2"; });
     m_recorder.Inject({.match = "getFirmwareVersion", .action = Action::Close});
@@ -203,7 +203,7 @@ TEST_F(ProxyTest, ConnectsToOldFirmwareThatLacksTheOptionalReplies)
     EXPECT_FALSE(address);
 }
 
-TEST_F(ProxyTest, ServesOneConnectionAndReportsItsStartAndEnd)
+TEST_F(DeviceProxy, ServesOneConnectionAndReportsItsStartAndEnd)
 {
     const auto proxy = NewProxy();
     EventLog events(proxy, DIID__IDeviceProxyEvents);
@@ -240,7 +240,7 @@ TEST_F(ProxyTest, ServesOneConnectionAndReportsItsStartAndEnd)
     EXPECT_TRUE(HasNothingLeft(m_recorder));
 }
 
-TEST_F(ProxyTest, GivesAnInterfaceByTheTextOfItsId)
+TEST_F(DeviceProxy, GivesAnInterfaceByTheTextOfItsId)
 {
     const auto proxy = NewProxy();
     const auto ask = [&](const char* id) { return proxy->GetInterface(ToBstr(id).Get(), ComPtr<IUnknown>().Put()); };
@@ -249,7 +249,7 @@ TEST_F(ProxyTest, GivesAnInterfaceByTheTextOfItsId)
     EXPECT_EQ(ask("no id"), E_FAIL);
 }
 
-TEST_F(ProxyTest, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
+TEST_F(DeviceProxy, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
 {
     const auto proxy = Connect(m_recorder.Url());
     EventLog events(proxy, DIID__IDeviceProxyEvents);
@@ -268,7 +268,7 @@ TEST_F(ProxyTest, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
     }));
 }
 
-TEST_F(ProxyTest, EveryWayOfLettingGoLogsOutAndLeavesNothing)
+TEST_F(DeviceProxy, EveryWayOfLettingGoLogsOutAndLeavesNothing)
 {
     using Proxy = ComPtr<IDeviceProxy>;
     const std::function<void(Proxy&)> ways[] = {
@@ -292,7 +292,7 @@ TEST_F(ProxyTest, EveryWayOfLettingGoLogsOutAndLeavesNothing)
     }
 }
 
-TEST_F(ProxyTest, LetsGoOfARecorderThatAnswersNothingAnyMore)
+TEST_F(DeviceProxy, LetsGoOfARecorderThatAnswersNothingAnyMore)
 {
     auto proxy = Connect(m_recorder.Url());
     const auto logout = m_recorder.TakeOver("global.logout");
@@ -309,7 +309,7 @@ TEST_F(ProxyTest, LetsGoOfARecorderThatAnswersNothingAnyMore)
     EXPECT_TRUE(logout->WaitUntilClosed());
 }
 
-TEST_F(ProxyTest, NoSecretStandsInTheLog)
+TEST_F(DeviceProxy, NoSecretStandsInTheLog)
 {
     const std::string password = "Tern-41-harbour";
     m_recorder.Change([&](sim::Settings& settings) {
