@@ -145,7 +145,7 @@ SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
 
     const size_t lastLineEnd = m_rest.rfind('\n');
     const std::string_view last = lastLineEnd == std::string_view::npos ? m_rest : m_rest.substr(lastLineEnd + 1);
-    m_isVouchedFor = split.header && split.header->contentLength == m_rest.size();
+    m_isVouchedFor = split.header && (split.header->isChunked || split.header->contentLength == m_rest.size());
     m_isCutShort = !m_isVouchedFor && MayHaveLostItsEnd(last);
     if (m_isCutShort)
         m_rest.remove_suffix(last.size());
@@ -153,9 +153,12 @@ SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
 
 bool SearchReplyReader::IsPageCutShort() const noexcept
 {
+    // A length vouches for what came, not for what was damaged on the way.
+    if (m_block.items.size() < m_block.count)
+        return true;
     if (m_isVouchedFor)
         return false;
-    if (m_isCutShort || m_block.items.size() < m_block.count)
+    if (m_isCutShort)
         return true;
     if (m_block.items.empty())
         return false;

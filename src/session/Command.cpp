@@ -1,7 +1,9 @@
 #include "session/IiCommand.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <utility>
 
 #include <ws2tcpip.h>
 
@@ -70,20 +72,77 @@ SocketResult ReceiveMore(CMySocket& socket, const Patience& patience)
     return SocketResult::Aborted;
 }
 
-// Gives Ok when the size limit is passed first.
-SocketResult ReceiveToEnd(CMySocket& socket, const Patience& patience)
-{
-    SocketResult result = SocketResult::Ok;
-    while (result == SocketResult::Ok && socket.Received().size() <= kMaxReplySize)
-        result = ReceiveMore(socket, patience);
-    return result;
-}
-
 std::string TakeText(CMySocket& socket, size_t size)
 {
     std::string text(ReplyTextOf(socket.ReceivedText().substr(0, size)));
     socket.Consume(size);
     return text;
+}
+
+// ReplyTextOf, in place.
+std::string ToReplyText(std::string bytes)
+{
+    bytes.resize(ReplyTextOf(bytes).size());
+    return bytes;
+}
+
+// What came of a reply's body.
+struct Body {
+    std::string bytes;
+    SocketResult end = SocketResult::Ok;  // Ok when the body's own framing, or the size limit, ended it
+    int error = 0;                        // of the read that ended it otherwise
+    bool isCutShort = false;              // also where its chunks make no sense
+};
+
+Body ReadChunks(CMySocket& socket, const Patience& patience)
+{
+    using enum ChunkedBody::State;
+    ChunkedBody chunks;
+    Body body;
+    for (;;) {
+        socket.Consume(chunks.Decode(socket.ReceivedText(), body.bytes));
+        if (chunks.GetState() != Incomplete || body.bytes.size() > kMaxReplySize)
+            break;
+        if (body.end = ReceiveMore(socket, patience); body.end != SocketResult::Ok) {
+            body.error = WSAGetLastError();
+            break;
+        }
+    }
+    body.isCutShort = chunks.GetState() != Whole || body.bytes.size() > kMaxReplySize;
+    if (chunks.GetState() == Damaged)
+        LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, "The chunks of the HTTP response are damaged!");
+    return body;
+}
+
+// Up to where the header says that the body ends; without a length or chunks, up to the end of the connection or a
+// silence. Consumes the body, and nothing of what follows it.
+Body ReadBody(CMySocket& socket, const ReplyHeader& header, const Patience& patience)
+{
+    if (header.isChunked)
+        return ReadChunks(socket, patience);
+
+    const uint64_t length = header.contentLength.value_or(kMaxReplySize + 1);
+    const uint64_t wanted = std::min<uint64_t>(length, kMaxReplySize + 1);
+    Body body;
+    while (body.end == SocketResult::Ok && socket.Received().size() < wanted) {
+        if (body.end = ReceiveMore(socket, patience); body.end != SocketResult::Ok)
+            body.error = WSAGetLastError();
+    }
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(socket.Received().size(), length));
+    body.bytes = socket.ReceivedText().substr(0, size);
+    body.isCutShort = size > kMaxReplySize || IsBodyCutShort(header, size, body.end == SocketResult::Failed);
+    socket.Consume(size);
+    return body;
+}
+
+CommandReply ReplyOf(const ReplyHeader& header, Body body)
+{
+    if (body.end == SocketResult::Aborted)
+        return {CommandResult::Unreadable};
+    if (body.end == SocketResult::Failed || body.end == SocketResult::TimedOut)
+        LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "recv function return=%d. Error code=%d.",
+                      RecvResult(body.end), body.error);
+    return {CommandResult::Ok, ToReplyText(std::move(body.bytes)), body.isCutShort, header.status};
 }
 
 class CCommand final : public IiCommand {
@@ -230,18 +289,8 @@ CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
         const bool isSilent = headerEnd == SocketResult::TimedOut && socket.ReceivedText().empty();
         return {isSilent ? CommandResult::Silent : CommandResult::Unreadable};
     }
-
-    const SocketResult end = ReceiveToEnd(socket, patience);
-    const int error = WSAGetLastError();
-    if (end == SocketResult::Aborted)
-        return {CommandResult::Unreadable};
-    if (end == SocketResult::Failed || end == SocketResult::TimedOut)
-        LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "recv function return=%d. Error code=%d.",
-                      RecvResult(end), error);
-
-    const size_t size = socket.Received().size();
-    return {CommandResult::Ok, TakeText(socket, size),
-            size > kMaxReplySize || IsBodyCutShort(*header, size, end == SocketResult::Failed), header->status};
+    socket.Consume(header->size);
+    return ReplyOf(*header, ReadBody(socket, *header, patience));
 }
 
 CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* abort)
@@ -251,11 +300,18 @@ CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* ab
     const std::optional<ReplyHeader> header = ReadHeader(socket, patience, headerEnd);
     if (!header)
         return {CommandResult::Unreadable};
+    socket.Consume(header->size);
+    // A stream is never chunked, so this is a refusal, or an answer without a stream.
+    if (header->isChunked)
+        return ReplyOf(*header, ReadChunks(socket, patience));
 
     SocketResult result = SocketResult::Ok;
     for (; result == SocketResult::Ok; result = ReceiveMore(socket, patience)) {
-        if (const std::optional<size_t> start = FindStreamStart(socket.ReceivedText()))
+        const std::string_view text = socket.ReceivedText();
+        if (const std::optional<size_t> start = FindStreamStart(text))
             return {CommandResult::Ok, TakeText(socket, *start), false, header->status};
+        if (header->contentLength && text.size() >= *header->contentLength)
+            return {CommandResult::Ok, TakeText(socket, *header->contentLength), false, header->status};
     }
 
     const int error = WSAGetLastError();
@@ -273,31 +329,37 @@ CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* ab
 
 CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abort)
 {
-    const SocketResult end = ReceiveToEnd(socket, {m_timeouts.longReplySilence, Deadline(kForever), abort});
-    const int error = WSAGetLastError();
-    if (end == SocketResult::Aborted)
+    const Patience patience{m_timeouts.longReplySilence, Deadline(m_timeouts.longReply), abort};
+    SocketResult headerEnd = SocketResult::Ok;
+    const std::optional<ReplyHeader> header = ReadHeader(socket, patience, headerEnd);
+    if (!header)
         return {CommandResult::Unreadable};
-    if (end != SocketResult::Ok)
-        LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "Recv failed. Ret code=%d.Error code=%d.",
-                      RecvResult(end), error);
+    std::string text(socket.ReceivedText().substr(0, header->size));
+    socket.Consume(header->size);
 
-    const size_t size = socket.Received().size();
-    const std::optional<ReplyHeader> header = ParseReplyHeader(socket.ReceivedText());
-    const bool isCutShort =
-        size > kMaxReplySize || !header || IsBodyCutShort(*header, size - header->size, end != SocketResult::Closed);
-    const bool hasGivenUp = end == SocketResult::TimedOut && isCutShort;
-    return {hasGivenUp ? CommandResult::Unreadable : CommandResult::Ok, TakeText(socket, size), isCutShort};
+    const Body body = ReadBody(socket, *header, patience);
+    if (body.end == SocketResult::Aborted)
+        return {CommandResult::Unreadable};
+    // A close ends a reply that has no length, and is only news when it cuts one short.
+    if (body.end == SocketResult::Failed || body.end == SocketResult::TimedOut ||
+        (body.end == SocketResult::Closed && body.isCutShort))
+        LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "Recv failed. Ret code=%d.Error code=%d.",
+                      RecvResult(body.end), body.error);
+
+    // Unlike a short reply's, a silence never ends a long one.
+    if (body.end == SocketResult::TimedOut)
+        return {CommandResult::Unreadable};
+    text += body.bytes;
+    return {CommandResult::Ok, ToReplyText(std::move(text)), body.isCutShort, header->status};
 }
 
-// Consumes the header, and nothing of what follows it. `end` is the outcome of the read that failed.
+// Leaves the header where it is, for the caller to consume. `end` is the outcome of the read that failed.
 std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const Patience& patience, SocketResult& end)
 {
     for (;;) {
         const std::string_view text = socket.ReceivedText().substr(0, kMaxReplyHeaderSize);
-        if (const std::optional<ReplyHeader> header = ParseReplyHeader(text)) {
-            socket.Consume(header->size);
+        if (const std::optional<ReplyHeader> header = ParseReplyHeader(text))
             return header;
-        }
         if (text.size() == kMaxReplyHeaderSize) {
             LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, "No end of HTTP response header found!");
             return std::nullopt;

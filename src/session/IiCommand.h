@@ -42,7 +42,8 @@ struct CommandReply {
     CommandResult result = CommandResult::NotSent;
     std::string text;
 
-    // The connection broke, the size limit was reached, or less came than the header announced.
+    // The connection broke, the size limit was reached, less came than the header announced, or the chunks broke off
+    // or made no sense.
     bool isCutShort = false;
 
     std::optional<int> status;  // of the reply's status line
@@ -77,14 +78,17 @@ public:
     // ExecuteRequest, then ReadResponse.
     virtual CommandReply ExecuteAndRead(const CgiRequest& request) = 0;
 
-    // The body, up to the end of the connection or a silence as long as the request's time-out.
-    // Unreadable when it keeps coming for much longer than that.
+    // The body, up to its Content-Length, its last chunk, or else the end of the connection or a silence as long as
+    // the request's time-out. Unreadable when it keeps coming for much longer than that. Cut short where its chunks
+    // make no sense.
     virtual CommandReply ReadResponse(CMySocket& socket, const CEvent* abort) = 0;
 
     // The start of a stream request's body, as soon as its stream id is whole. The stream follows on the socket.
+    // A reply that says where it ends, and holds no stream id, ends there.
     virtual CommandReply ReadResponseForReplay(CMySocket& socket, const CEvent* abort) = 0;
 
-    // A long reply with its header, up to the end of the connection. Unreadable when the recorder falls silent.
+    // A long reply with its header, its body read as by ReadResponse. Unreadable when the recorder falls silent, or
+    // when the reply takes longer in all than the long reply's limit.
     virtual CommandReply ReadCompleteResponse(CMySocket& socket, const CEvent* abort) = 0;
 };
 
@@ -94,6 +98,7 @@ struct CommandTimeouts {
     std::chrono::milliseconds replayConnect{1000};
     std::chrono::milliseconds longReplySilence{30000};
     std::chrono::milliseconds dribble{30000};  // how much longer than its request's time-out any other reply may take
+    std::chrono::milliseconds longReply{300000};  // how long a long reply may take in all
 };
 
 std::shared_ptr<IiCommand> CreateCommand(const CommandTimeouts& timeouts = {});

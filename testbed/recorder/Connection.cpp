@@ -1,5 +1,7 @@
 #include "recorder/Connection.h"
 
+#include <algorithm>
+
 namespace sim {
 
 constexpr int kReadSize = 4096;
@@ -18,14 +20,19 @@ Connection::Connection(SOCKET handle, SSL_CTX* tls) : m_socket(handle)
 Request Connection::ReadRequest()
 {
     constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-    Request request;
+    Request request{.text = std::move(m_unread)};
     auto& text = request.text;
     while (!request.Contains(kHeaderEnd))
         Receive(text);
     const size_t bodyStart = text.find(kHeaderEnd) + kHeaderEnd.size();
-    const size_t bodySize = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
+    const Request header{.text = text.substr(0, bodyStart)};
+    const size_t bodySize = std::strtoul(header.Header("Content-Length").c_str(), nullptr, 10);
     while (text.size() < bodyStart + bodySize)
         Receive(text);
+    // Empty lines between requests are to be passed over, so they stay with the one that they follow.
+    const size_t end = std::min(text.find_first_not_of("\r\n", bodyStart + bodySize), text.size());
+    m_unread = text.substr(end);
+    text.resize(end);
     const size_t pathStart = text.find('/') + 1;
     request.path = text.substr(pathStart, text.find(' ', pathStart) - pathStart);
     request.body = text.substr(bodyStart, bodySize);

@@ -40,6 +40,7 @@ private:
     Owned<SSL> m_tls{nullptr, SSL_free};
     std::atomic<bool> m_aborted = false;
     bool m_mayHaveNews = true;  // of the client, since the last look
+    std::string m_unread;       // of the next request, which came with the last
 };
 
 }  // namespace sim

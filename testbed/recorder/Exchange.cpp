@@ -19,8 +19,10 @@ std::string Noise()
 
 }  // namespace
 
-Exchange::Exchange(Server& server, Connection& connection, Request request, std::optional<ArmedFault> fault)
-    : m_server(server), m_connection(connection), m_request(std::move(request)), m_fault(std::move(fault))
+Exchange::Exchange(Server& server, Connection& connection, Request request, std::optional<ArmedFault> fault,
+                   Framing framing)
+    : m_server(server), m_connection(connection), m_request(std::move(request)), m_fault(std::move(fault)),
+      m_framing(framing)
 {
 }
 
@@ -33,13 +35,16 @@ bool Exchange::Asks(std::string_view program, std::string_view action) const
 void Exchange::Refuse()
 {
     m_request.refused = true;
-    Send(HttpReply("Unauthorized\r\n", "401 Unauthorized"));
+    Reply("Unauthorized\r\n", "401 Unauthorized");
 }
 
 void Exchange::Send(std::string_view bytes)
 {
     if (!std::exchange(m_listed, true)) {
         m_request.replySize = bytes.size();
+        constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+        const size_t headerEnd = bytes.find(kHeaderEnd);
+        m_request.replyHeaderSize = headerEnd == bytes.npos ? 0 : headerEnd + kHeaderEnd.size();
         m_server.List(m_request);
     }
     if (m_fault && !m_struck) {

@@ -16,16 +16,30 @@ struct ArmedFault : Fault {
 // One request and the way back to its client, through the fault that it has drawn, if any.
 class Exchange {
 public:
-    Exchange(Server& server, Connection& connection, Request request, std::optional<ArmedFault> fault);
+    Exchange(Server& server, Connection& connection, Request request, std::optional<ArmedFault> fault, Framing framing);
 
     const Request& GetRequest() const { return m_request; }
     bool Asks(std::string_view program, std::string_view action) const;
 
-    void Send(std::string_view bytes);
-    void Reply(std::string_view body) { Send(HttpReply(body)); }
+    // A reply that ends.
+    void Reply(std::string_view body, std::string_view status = "200 OK")
+    {
+        Send(FramedReply(m_framing, body, status));
+    }
     void ReplyOk() { Reply("OK\r\n"); }
-    void ReplyError() { Send(HttpReply("Error\r\n", "400 Bad Request")); }
+    void ReplyError() { Reply("Error\r\n", "400 Bad Request"); }
     void Refuse();
+
+    // The reply of a stream, which goes on with Send and ends with the connection.
+    void BeginStream(std::string_view body = {})
+    {
+        m_isStream = true;
+        Send(HttpReply(body));
+    }
+    void Send(std::string_view bytes);
+
+    // Whether the connection may bring the next request once the reply has gone.
+    bool KeepsConnection() const { return m_framing != Framing::Close && !m_isStream; }
 
     // Returns at the deadline, after Server::WakeAll, or for no reason.
     void Wait(Clock::time_point deadline = Clock::time_point::max()) { m_connection.Wait(deadline); }
@@ -39,6 +53,8 @@ private:
     Connection& m_connection;
     Request m_request;
     std::optional<ArmedFault> m_fault;
+    const Framing m_framing;
+    bool m_isStream = false;
     bool m_listed = false;
     bool m_struck = false;
 };

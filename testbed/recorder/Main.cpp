@@ -50,6 +50,7 @@ const std::map<std::string, Option> kOptions = {
     {"--files", {"N", "recordings in all, with gaps between", [](auto& o, auto& v) { o.files = std::stoi(v); }}},
     {"--file-seconds", {"S", "the length of each", [](auto& o, auto& v) { o.fileSeconds = std::stoi(v); }}},
     {"--block", {"N", "files in a block of a reply", [](auto& o, auto& v) { o.filesPerBlock = std::stoul(v); }}},
+    {"--framing", {"close|length|chunked", "how a reply that ends shows its end", [](auto& o, auto& v) { o.framing = sim::FramingNamed(v); }}},
     {"--name", {"TEXT", "the recorder's name", [](auto& o, auto& v) { o.name = v; }}},
     {"--forgets-sessions", {"", "end the sessions on a restart", [](auto& o, auto&) { o.forgetsSessions = true; }}},
     {"--discovery", {"", "answer discovery probes", [](auto& o, auto&) { o.discoverable = true; }}},

@@ -36,7 +36,7 @@ struct Recorder::Parts {
 
     Winsock winsock;
     Model model;
-    Server server{*model.Current(), [this](Exchange& exchange) { Answer(exchange); }};
+    Server server{model, [this](Exchange& exchange) { Answer(exchange); }};
     Accounts accounts;
     Signals signals{model, server};
     Searches searches{model};

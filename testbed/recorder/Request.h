@@ -12,6 +12,7 @@ struct Request {
     std::string body;
     bool refused = false;  // for its authorization or its session id
     size_t replySize = 0;  // with its header, and without the stream that may follow
+    size_t replyHeaderSize = 0;
 
     bool Contains(std::string_view part) const { return text.find(part) != text.npos; }
 

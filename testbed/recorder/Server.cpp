@@ -4,8 +4,9 @@
 
 namespace sim {
 
-Server::Server(const Settings& settings, std::function<void(Exchange&)> answer) : m_answer(std::move(answer))
+Server::Server(const Model& model, std::function<void(Exchange&)> answer) : m_model(model), m_answer(std::move(answer))
 {
+    const Settings& settings = *model.Current();
     if (settings.https) {
         m_tls.emplace(settings.certifiedNames);
         m_listeners.emplace_back(settings.address, settings.port,
@@ -149,21 +150,27 @@ void Server::Accept(SOCKET handle, SSL_CTX* tls)
     });
 }
 
+// A rule's reply is the test's own bytes, which need not say where they end, so the connection ends with them.
 void Server::Serve(Client& client)
 {
     auto& connection = *client.connection;
-    const auto request = connection.ReadRequest();
-    const auto rule = DrawRule(client, request);
-    Exchange exchange(*this, connection, request, rule ? std::optional(rule->fault) : std::nullopt);
-    if (rule && rule->script) {
-        List(request);
-        rule->script->Run(connection, request);
-    } else if (rule && rule->fault.action == Action::Reply) {
-        exchange.Send(rule->fault.bytes);
-    } else {
-        m_answer(exchange);
+    for (;;) {
+        const auto request = connection.ReadRequest();
+        const auto rule = DrawRule(client, request);
+        Exchange exchange(*this, connection, request, rule ? std::optional(rule->fault) : std::nullopt,
+                          m_model.Current()->framing);
+        if (rule && rule->script) {
+            List(request);
+            rule->script->Run(connection, request);
+        } else if (rule && rule->fault.action == Action::Reply) {
+            exchange.Send(rule->fault.bytes);
+            connection.Close();
+        } else {
+            m_answer(exchange);
+        }
+        if (!exchange.KeepsConnection())
+            connection.Close();
     }
-    connection.Close();
 }
 
 std::optional<Server::Rule> Server::DrawRule(Client& client, const Request& request)

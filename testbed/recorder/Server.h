@@ -2,6 +2,7 @@
 
 #include "recorder/Exchange.h"
 #include "recorder/Listener.h"
+#include "recorder/Model.h"
 #include "recorder/ScriptedConnection.h"
 #include "recorder/Settings.h"
 
@@ -10,11 +11,12 @@
 namespace sim {
 
 // The web server: a thread for each connection, the list of requests, and the faults. Recorder.h describes the members.
+// Replies that end frame themselves as the model says at the time of their request.
 class Server {
 public:
     using Timeout = std::chrono::milliseconds;
 
-    Server(const Settings& settings, std::function<void(Exchange&)> answer);
+    Server(const Model& model, std::function<void(Exchange&)> answer);
 
     uint16_t Port() const { return m_listeners.front().Port(); }
     uint16_t WebPort() const { return m_listeners.back().Port(); }
@@ -59,6 +61,7 @@ private:
     size_t CountOpen(std::string_view match) const;
     void JoinFinished();
 
+    const Model& m_model;
     const std::function<void(Exchange&)> m_answer;
     std::optional<TlsIdentity> m_tls;
     std::mutex m_mutex;

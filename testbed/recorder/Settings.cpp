@@ -1,6 +1,7 @@
 #include "recorder/Settings.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace sim {
 
@@ -43,6 +44,22 @@ std::vector<Recording> ManyRecordings(int files, int channels, std::chrono::seco
 std::vector<LogEntry> DefaultLog(Time start)
 {
     return {{start, 0, "Power on"}, {start + 10s, 773, "Motion"}, {start + 30s, 768, "Alarm"}};
+}
+
+constexpr std::pair<std::string_view, Framing> kFramingNames[] = {
+    {"close", Framing::Close}, {"length", Framing::Length}, {"chunked", Framing::Chunked}};
+
+Framing FramingNamed(std::string_view name)
+{
+    const auto named = std::ranges::find(kFramingNames, name, &std::pair<std::string_view, Framing>::first);
+    if (named == std::end(kFramingNames))
+        throw std::invalid_argument("no such framing");
+    return named->second;
+}
+
+std::string_view NameOf(Framing framing)
+{
+    return std::ranges::find(kFramingNames, framing, &std::pair<std::string_view, Framing>::second)->first;
 }
 
 Time Settings::Now() const

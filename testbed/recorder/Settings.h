@@ -58,6 +58,10 @@ enum class Framing {
     Chunked,  // "Transfer-Encoding: chunked", and the connection stays open
 };
 
+// From "close", "length" or "chunked"; throws std::invalid_argument for any other name.
+Framing FramingNamed(std::string_view name);
+std::string_view NameOf(Framing framing);
+
 // All that the recorder is and holds. In a mask, bit n stands for channel or relay n, from 0.
 struct Settings {
     // Read once, by the constructor. With HTTPS, streams come from a second, plain port.

@@ -59,7 +59,7 @@ bool Signals::Configure(const std::string& path)
 void Signals::Stream(Exchange& exchange)
 {
     size_t offset = PartsFrom(0).size();
-    exchange.Reply({});
+    exchange.BeginStream();
     for (;;) {
         const auto parts = PartsFrom(offset);
         offset += parts.size();

@@ -12,7 +12,7 @@ using std::chrono::seconds;
 
 [[noreturn]] void Live(Exchange& exchange, const Settings& settings)
 {
-    exchange.Reply({});
+    exchange.BeginStream();
     Feed feed(exchange, settings, settings.paced);
     for (Time time = floor<seconds>(settings.Now());; time += kFramePeriod) {
         while (!feed.AwaitTurn()) {
@@ -98,7 +98,7 @@ void Streams::Replay(Exchange& exchange, const Settings& settings)
     const auto& request = exchange.GetRequest();
     const int64_t id = ++m_lastStreamId;
     const Time end = TimeParameter(request, "endTime", settings).value_or(kForEver);
-    exchange.Reply(ReplayLine(std::to_string(id), request.Number("transactionId")));
+    exchange.BeginStream(ReplayLine(std::to_string(id), request.Number("transactionId")));
 
     Feed feed(exchange, settings, settings.paced && request.Parameter("export") != "true");
     for (;;) {

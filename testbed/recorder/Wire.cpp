@@ -15,6 +15,9 @@ constexpr char kAudioFormatTag = 0x11, kVideoFormatTag = 0x21, kFlagsTag = 0x23,
 constexpr auto kFillerStart = "\0\0\0\1\x0C"sv, kStampStart = "\0\0\0\1\x1Fsent="sv;
 constexpr char kUnitEnd = '\x80';
 
+// Its size, "c8", has a letter in it, and most pages take more than one.
+constexpr size_t kChunkSize = 200;
+
 std::string Item(char tag, uint32_t value)
 {
     return tag + LittleEndian(0, 3) + LittleEndian(value, 4);
@@ -30,6 +33,25 @@ std::string LittleEndian(uint32_t value, size_t width)
 std::string HttpReply(std::string_view body, std::string_view status)
 {
     return "HTTP/1.1 "s.append(status).append("\r\nConnection: close\r\n\r\n").append(body);
+}
+
+std::string FramedReply(Framing framing, std::string_view body, std::string_view status)
+{
+    const auto statusLine = "HTTP/1.1 "s.append(status);
+    switch (framing) {
+    case Framing::Close: break;
+    case Framing::Length: return statusLine + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" += body;
+    case Framing::Chunked:
+        std::string reply = statusLine + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (std::string_view chunk; !body.empty(); body.remove_prefix(chunk.size())) {
+            chunk = body.substr(0, kChunkSize);
+            char size[sizeof(size_t) * 2 + 1] = {};
+            std::to_chars(std::begin(size), std::end(size), chunk.size(), 16);
+            reply.append(size).append("\r\n").append(chunk).append("\r\n");
+        }
+        return reply + "0\r\n\r\n";
+    }
+    return HttpReply(body, status);
 }
 
 std::string EventPart(std::string_view code, std::string_view action, int index)

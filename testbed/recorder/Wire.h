@@ -2,11 +2,15 @@
 #pragma once
 
 #include "recorder/Media.h"
+#include "recorder/Settings.h"
 
 namespace sim {
 
 // A reply header followed by the body. With no body, it is what a live or an event stream begins with.
 std::string HttpReply(std::string_view body = {}, std::string_view status = "200 OK");
+
+// A reply that ends, as a recorder of that manner frames it: with Framing::Close, HttpReply.
+std::string FramedReply(Framing framing, std::string_view body, std::string_view status = "200 OK");
 
 // One part of the event stream, such as EventPart("VideoMotion", "Start", 0).
 std::string EventPart(std::string_view code, std::string_view action, int index);

@@ -132,6 +132,29 @@ TEST_F(Simulator, MisbehavesAsTold)
     EXPECT_EQ(scripted.Read(), "two");
 }
 
+TEST_F(Simulator, KeepsTheConnectionForTheNextRequestWhenItsReplySaysWhereItEnds)
+{
+    const std::string version = "version=3.200.0000.4\r\n", status = "HTTP/1.1 200 OK\r\n";
+    const std::pair<Framing, std::string> cases[] = {
+        {Framing::Length, status + "Content-Length: 22\r\n\r\n" + version},
+        {Framing::Chunked, status + "Transfer-Encoding: chunked\r\n\r\n16\r\n" + version + "\r\n0\r\n\r\n"},
+    };
+    const std::string request =
+        "GET /cgi-bin/magicBox.cgi?action=getSoftwareVersion HTTP/1.1\r\nAuthorization: Basic " + kCredentials +
+        "\r\n\r\n";
+    LogIn();
+    for (const auto& [framing, reply] : cases) {
+        recorder.Change([&](Settings& settings) { settings.framing = framing; });
+        {
+            Client twice(recorder.Port(), request + request);
+            EXPECT_EQ(twice.Read(2 * reply.size()), reply + reply);
+            auto events = Get("eventManager.cgi?action=attach&sessionId=70");
+            EXPECT_EQ(events.Read(HttpReply().size()), HttpReply()) << "a stream has no end to show";
+        }
+        EXPECT_TRUE(recorder.WaitUntilClosed());
+    }
+}
+
 TEST_F(Simulator, StreamsLiveFromAKeyFrame)
 {
     LogIn();

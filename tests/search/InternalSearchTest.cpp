@@ -160,10 +160,14 @@ TEST_F(InternalSearch, EventLogEndsWithItsEndItemWhateverGoesWrong)
     const std::string cutPage = "found=2\r\nitems[0].RecNo=7\r\nitems[0].Time=2024-03-01 11:00:10\r\n"
                                 "items[0].TypeEnum=1\r\nitems[1].RecNo=8\r\nitems[1].Time=2024-03-01 11:00:10\r\n"
                                 "items[1].TypeEnum=15";
+    const std::string lacking =
+        "found=3\r\nitems[0].RecNo=7\r\nitems[0].Time=2024-03-01 11:00:10\r\nitems[0].TypeEnum=0\r\n";
     for (const Case& c : {Case{{.match = "startFind", .action = sim::Action::Reset}, 1, ""},
                           Case{{.match = "doFind", .bytes = sim::HttpReply("Error")}, 1, ""},
                           Case{{.match = "doFind", .action = sim::Action::Close, .after = 150}, 2, "#1 8"},
-                          Case{{.match = "doFind", .bytes = sim::HttpReply(cutPage), .skip = 1}, 102, "#7 9"}}) {
+                          Case{{.match = "doFind", .bytes = sim::HttpReply(cutPage), .skip = 1}, 102, "#7 9"},
+                          // A length vouches for what came, but entries that are missing were lost on the way.
+                          Case{{.match = "doFind", .bytes = WholeReply(lacking)}, 2, "#7 8"}}) {
         SCOPED_TRACE(c.fault.match + ' ' + c.fault.bytes);
         m_recorder.Inject(c.fault);
         const auto search = StartLog(steEventLog, At(0), At(120));

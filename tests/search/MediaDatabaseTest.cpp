@@ -94,6 +94,44 @@ TEST_F(MediaDatabase, OnlyAReplyOfOkIsASuccess)
     EXPECT_EQ(Run(kErase), hrSuccess);
 }
 
+// The log is watched from before the plug-in starts, so that the lines of this process can be told from others'.
+struct WithLog {
+    LogWatcher m_log;
+};
+class LoggedMediaDatabase : protected WithLog, public MediaDatabase {};
+
+TEST_F(LoggedMediaDatabase, OnlyAReplyThatTheCloseCutsShortIsAWarning)
+{
+    EXPECT_EQ(Run(kProtect), hrSuccess);
+    m_recorder.Inject({.match = "FileManager", .bytes = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nOK\r\n"});
+    EXPECT_EQ(Run(kProtect), hrProtectFailed);
+
+    const std::string own = m_log.TextOfThisProcess();
+    ASSERT_FALSE(own.empty());
+    size_t warnings = 0;
+    for (size_t at = 0; (at = own.find("\tRecv failed. Ret code=0.Error code=0.", at)) != own.npos; ++at)
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << own;
+}
+
+// A recorder that keeps each connection for the next request, or a server in front of it that sends replies in chunks.
+TEST_F(MediaDatabase, RepliesEndWhereTheySayTheyEnd)
+{
+    // Sitting out the silence after each reply would take more than ten times as long for the connect alone.
+    constexpr auto kPrompt = 10s;
+    SetRecordings({Recorded(1, 0, 120, "VideoMotion")});
+    for (const sim::Framing framing : {sim::Framing::Length, sim::Framing::Chunked}) {
+        SCOPED_TRACE(static_cast<int>(framing));
+        m_recorder.Change([&](sim::Settings& settings) { settings.framing = framing; });
+        m_database.Reset();
+        m_proxy.Reset();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run(kProtect, 10, 40), hrSuccess);
+        EXPECT_THAT(Find(eteProtected), ElementsAre("1:10-40 9"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kPrompt);
+    }
+}
+
 TEST_F(MediaDatabase, EachOperationNeedsItsRight)
 {
     for (const Operation& operation : kOperations) {

@@ -119,7 +119,7 @@ TEST(SearchReply, IsCutShortOnlyWhereAValueMayHaveLostItsEnd)
 
     // A page ends with its items, so without a length it may also have lost whole lines; but only where every file
     // or entry has a line.
-    for (const std::string& page : {"found=2\r\n" + file, std::string("found=1\r\nitems[0].RecNo=12\r\n"),
+    for (const std::string& page : {std::string("found=1\r\nitems[0].RecNo=12\r\n"),
                                     "found=1\r\n" + file.substr(file.find("items[0].End")), entry}) {
         EXPECT_TRUE(Reply(page).isPageCutShort) << page;
         EXPECT_FALSE(Reply(WithHeader(page, page.size())).isPageCutShort) << page;
@@ -127,6 +127,10 @@ TEST(SearchReply, IsCutShortOnlyWhereAValueMayHaveLostItsEnd)
     for (const std::string& page :
          {"found=1\r\n" + file, entry + "\r\n", "found=1\r\n" + file.substr(0, file.find("items[0].End"))})
         EXPECT_FALSE(Reply(page).isPageCutShort) << page;
+    // Items that are missing were damaged on the way, which a length does not show.
+    const std::string lacking = "found=2\r\n" + file;
+    EXPECT_TRUE(Reply(lacking).isPageCutShort);
+    EXPECT_TRUE(Reply(WithHeader(lacking, lacking.size())).isPageCutShort);
 }
 
 TEST(SearchReply, ConfirmsOnlyA2xxStatusWithALineThatIsOk)

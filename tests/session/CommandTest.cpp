@@ -9,6 +9,7 @@ namespace {
 using enum CommandResult;
 
 constexpr char kSilentUrl[] = "http://192.0.2.99";
+const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
 
 struct TimeoutListener : _IiCommandEvents {
     void OnCommandExecutionTimedOut(const std::string& path) override { paths.push_back(path); }
@@ -64,10 +65,19 @@ TEST_F(Command, RepliesAreJudgedByTheirFramingAlone)
         {header(502) + "body", {Unreadable}},
         {"HTTP/1.1 200 OK\r\n", {Unreadable}},
         {sim::HttpReply({"text\0more", 9}), {Ok, "text"}},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nbody", {Ok, "body"}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nbody", {Ok, "bo"}},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nbody", {Ok, "body", true}},
         {sim::HttpReply(longest), {Ok, longest}},
         {sim::HttpReply(longest + "y"), {Ok, longest, true}},
+        {kChunked + "4\r\nbody\r\nA;name=value\r\n0123456789\r\n0\r\nField: value\r\n\r\nafter",
+         {Ok, "body0123456789"}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nTransfer-Encoding: gzip, Chunked\n\n4 \nbody\n0\n\n", {Ok, "body"}},
+        {kChunked + "4\r\nbody\r\n", {Ok, "body", true}},
+        {kChunked + "8\r\nbody", {Ok, "body", true}},
+        {kChunked + "0x4\r\nbody\r\n0\r\n\r\n", {Ok, "", true}},
+        {kChunked + "4\r\nbody+\r\n0\r\n\r\n", {Ok, "body", true}},
+        {kChunked + std::string(1024, '0'), {Ok, "", true}},
+        {sim::FramedReply(sim::Framing::Chunked, longest + "y"), {Ok, longest, true}},
     };
     for (const auto& [bytes, expected] : cases) {
         SCOPED_TRACE(testing::Message() << bytes.size() << ": " << bytes.substr(0, 50));
@@ -128,9 +138,10 @@ TEST_F(Command, LongReplyIsGivenUpAfterSilence)
 
 TEST_F(Command, ReplyThatNeverPausesAndNeverEndsIsGivenUp)
 {
-    const auto command = CreateCommand({.initial = 2s, .dribble = kBrief});
+    const auto command = CreateCommand({.initial = 2s, .dribble = kBrief, .longReply = 2s});
     command->Initialize(CURL::Parse(m_recorder.Url()));
-    for (const auto read : {&IiCommand::ReadResponse, &IiCommand::ReadResponseForReplay}) {
+    for (const auto read :
+         {&IiCommand::ReadResponse, &IiCommand::ReadResponseForReplay, &IiCommand::ReadCompleteResponse}) {
         const auto script = m_recorder.TakeOver("x");
         const auto socket = command->ExecuteRequest({.path = "x"}).socket;
         ASSERT_TRUE(socket);
@@ -139,6 +150,7 @@ TEST_F(Command, ReplyThatNeverPausesAndNeverEndsIsGivenUp)
         for (const Deadline end(sim::kPatience);
              !end.HasPassed() && reply.wait_for(kBrief) != std::future_status::ready;)
             script->Send(".");
+        ASSERT_EQ(reply.wait_for(0s), std::future_status::ready);
         EXPECT_EQ(reply.get().result, Unreadable);
     }
 }
@@ -171,6 +183,15 @@ TEST_F(Command, StreamThatFollowsAReplyStaysOnTheSocket)
 
     EXPECT_EQ(m_command->ReadResponseForReplay(*socket, nullptr).text, line);
     EXPECT_EQ(socket->ReceivedText(), "packet");
+
+    // A refusal on a connection that the recorder keeps.
+    const auto refusing = m_recorder.TakeOver("y");
+    refusing->Send("HTTP/1.1 401 Unauthorized\r\nContent-Length: 6\r\n\r\nDenied");
+    const auto refused = m_command->ExecuteRequestForReplay({.path = "y"}).socket;
+    auto reply = Meanwhile([&] { return m_command->ReadResponseForReplay(*refused, &m_abort); });
+    EXPECT_EQ(reply.wait_for(sim::kPatience), std::future_status::ready);
+    m_abort.Set();
+    EXPECT_EQ(reply.get().text, "Denied");
 }
 
 TEST_F(Command, RefusedPortIsNoTimeout)

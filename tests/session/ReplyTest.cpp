@@ -31,6 +31,34 @@ TEST(Reply, HeaderEndsAtItsFirstEmptyLine)
     }
 }
 
+TEST(Reply, ChunksOfTheLastCodingEndTheBody)
+{
+    const std::pair<std::string, bool> headers[] = {
+        {"Transfer-Encoding: chunked", true},
+        {"transfer-encoding:gzip,  CHUNKED ", true},
+        {"Transfer-Encoding: chunked, gzip", false},
+        {"X-Transfer-Encoding: chunked", false},
+    };
+    for (const auto& [field, isChunked] : headers) {
+        const auto header = ParseReplyHeader("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n" + field + "\r\n\r\n");
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->isChunked, isChunked) << field;
+        EXPECT_EQ(header->contentLength, isChunked ? nullopt : std::optional<uint64_t>(3)) << field;
+    }
+
+    // Byte by byte, as the slowest connection brings them.
+    const std::string chunks = "4\r\nbody\r\n1a\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\nA: b\r\n\r\nnext";
+    ChunkedBody decoder;
+    std::string body, pending;
+    for (const char byte : chunks) {
+        pending += byte;
+        pending.erase(0, decoder.Decode(pending, body));
+    }
+    EXPECT_EQ(decoder.GetState(), ChunkedBody::State::Whole);
+    EXPECT_EQ(body, "bodyabcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(pending, "next");
+}
+
 TEST(Reply, ValueIsTheRestOfItsLine)
 {
     const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {

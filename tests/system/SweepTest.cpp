@@ -1,5 +1,7 @@
 // Runs one scenario again and again, with the recorder misbehaving at another place each time.
 // TARSK_SWEEP=K/N runs every Nth case from the Kth on: 1/1 is all of them, and 1/3, 2/3 and 3/3 can run side by side.
+// TARSK_SWEEP_FRAMING=close, length or chunked runs them all with the recorder ending its replies so. Without it, the
+// whole sweep has the recorder close after each reply, and the usual sample takes the three manners in turn.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -70,33 +72,32 @@ struct Case {
     std::string name;
     sim::Fault fault;
     Allowance allowance;
+    sim::Framing framing = sim::Framing::Close;
 };
 
-const size_t kHeaderSize = sim::HttpReply().size();
-
 // Before the reply, in and behind its header, around its first '=', and on to its last line's end.
-std::vector<Depth> DepthsInReply(size_t replySize)
+std::vector<Depth> DepthsInReply(const sim::Request& request)
 {
-    const size_t body = replySize - kHeaderSize;
-    std::set<size_t> places{0, kHeaderSize / 2};
+    const size_t header = request.replyHeaderSize, body = request.replySize - header;
+    std::set<size_t> places{0, header / 2};
     for (const size_t place : {size_t{0}, size_t{1}, size_t{6}, body / 3, body / 2, body * 3 / 4, body - 3, body - 1})
-        places.insert(kHeaderSize + (place < body ? place : 0));
+        places.insert(header + (place < body ? place : 0));
 
     std::vector<Depth> depths;
     for (const size_t place : places)
-        depths.push_back({.after = place, .isBetweenPackets = place == kHeaderSize});
+        depths.push_back({.after = place, .isBetweenPackets = place == header});
     return depths;
 }
 
 // In each part of a key frame, of its sound, and of a frame in the middle of the group. The places are exact for an
 // export; the sizes of live pictures and of replay's transaction ids vary.
-std::vector<Depth> DepthsInStream(size_t replySize)
+std::vector<Depth> DepthsInStream(const sim::Request& request)
 {
     constexpr size_t kInHeader = 13, kInItems = 40, kInPayload = 70, kMiddleFrame = 12;
-    const size_t line = replySize - kHeaderSize;
+    const size_t line = request.replySize - request.replyHeaderSize;
 
     std::vector<Depth> depths;
-    size_t start = replySize;
+    size_t start = request.replySize;
     const auto pass = [&](const std::string& packet, bool isChosen) {
         if (isChosen) {
             depths.push_back({start, true, true});
@@ -125,37 +126,41 @@ Allowance AllowanceFor(const Exchange& exchange, Action action, const Depth& dep
             .firmware = exchange.reply == Reply::Firmware};
 }
 
-void AddCases(std::vector<Case>& cases, const Exchange& exchange, size_t skip, const std::vector<Depth>& depths)
+void AddCases(std::vector<Case>& cases, const Exchange& exchange, size_t skip, const std::vector<Depth>& depths,
+              sim::Framing framing)
 {
     for (const Depth& depth : depths) {
         for (const auto& [action, name] : kActions) {
             // Text has no checksum: with one byte changed, it is simply another reply.
             if (action == Action::Corrupt && !depth.isInStream)
                 continue;
-            cases.push_back({Format("%s after %zu bytes of %s #%zu", name, depth.after, exchange.match, skip + 1),
+            cases.push_back({Format("%s after %zu bytes of %s #%zu, framing %s", name, depth.after, exchange.match,
+                                    skip + 1, sim::NameOf(framing).data()),
                              {.match = exchange.match, .action = action, .after = depth.after, .skip = skip},
-                             AllowanceFor(exchange, action, depth)});
+                             AllowanceFor(exchange, action, depth),
+                             framing});
         }
     }
 }
 
-std::vector<Case> AllCases(const std::vector<sim::Request>& requests)
+std::vector<Case> AllCases(const std::vector<sim::Request>& requests, sim::Framing framing)
 {
     std::vector<Case> cases;
     for (const Exchange& exchange : kExchanges) {
         auto own = requests;
         std::erase_if(own, [&](const sim::Request& request) { return !request.Contains(exchange.match); });
         for (size_t skip = 0; skip < exchange.times; ++skip) {
-            AddCases(cases, exchange, skip, DepthsInReply(own.at(skip).replySize));
+            AddCases(cases, exchange, skip, DepthsInReply(own.at(skip)), framing);
             if (exchange.reply >= Reply::Live)
-                AddCases(cases, exchange, skip, DepthsInStream(own.at(skip).replySize));
+                AddCases(cases, exchange, skip, DepthsInStream(own.at(skip)), framing);
         }
     }
     return cases;
 }
 
-// The usual sample has a case or two of nearly every exchange, and moves on through the actions and the depths.
-std::vector<Case> ChosenOf(const std::vector<Case>& all)
+// The usual sample has a case or two of nearly every exchange, and moves on through the actions, the depths and the
+// manners of ending a reply, whose cases differ only in their depths. `all` has the cases of each manner.
+std::vector<Case> ChosenOf(const std::vector<std::vector<Case>>& all)
 {
     size_t first = 1, stride = 31;
     const char* const choice = std::getenv("TARSK_SWEEP");
@@ -164,16 +169,18 @@ std::vector<Case> ChosenOf(const std::vector<Case>& all)
 
     // From the end, for the export's waits are the longest.
     std::vector<Case> chosen;
-    for (size_t place = first; place <= all.size(); place += stride)
-        chosen.push_back(all[all.size() - place]);
-    std::printf("%zu of %zu cases\n", chosen.size(), all.size());
+    for (size_t place = first, turn = 0; place <= all.front().size(); place += stride, ++turn) {
+        const std::vector<Case>& cases = all[turn % all.size()];
+        chosen.push_back(cases[cases.size() - std::min(place, cases.size())]);
+    }
+    std::printf("%zu of %zu cases\n", chosen.size(), all.front().size());
     return chosen;
 }
 
 // Gives the steps that failed and were tried again.
 std::string RunCase(const Case& test)
 {
-    sim::Recorder recorder;
+    sim::Recorder recorder({.framing = test.framing});
     recorder.Inject(test.fault);
     std::string outcome;
     for (const std::string& step : RunScenario(recorder, test.allowance))
@@ -235,11 +242,20 @@ void RunCases(const std::vector<Case>& cases)
     EXPECT_TRUE(plugin.Stop(sim::kPatience));
 }
 
+std::vector<sim::Framing> FramingsToSweep()
+{
+    if (const char* const name = std::getenv("TARSK_SWEEP_FRAMING"))
+        return {sim::FramingNamed(name)};
+    if (std::getenv("TARSK_SWEEP"))
+        return {sim::Framing::Close};
+    return {sim::Framing::Close, sim::Framing::Length, sim::Framing::Chunked};
+}
+
 // Its requests say which exchanges there are, and how long their replies.
-std::vector<sim::Request> RunWithoutFault()
+std::vector<sim::Request> RunWithoutFault(sim::Framing framing)
 {
     const Plugin plugin;
-    sim::Recorder recorder;
+    sim::Recorder recorder({.framing = framing});
     RunScenario(recorder, {});
     return recorder.Requests();
 }
@@ -247,14 +263,18 @@ std::vector<sim::Request> RunWithoutFault()
 TEST(FaultSweep, EveryRunEndsInAStatedResultAndLeavesNothingBehind)
 {
     const com::Apartment apartment(COINIT_APARTMENTTHREADED);
-    const std::vector<sim::Request> requests = RunWithoutFault();
-    for (const sim::Request& request : requests) {
-        const auto isIt = [&](const Exchange& exchange) { return request.Contains(exchange.match); };
-        EXPECT_TRUE(std::ranges::any_of(kExchanges, isIt)) << request.path << " is not swept";
+    std::vector<std::vector<Case>> cases;
+    for (const sim::Framing framing : FramingsToSweep()) {
+        const std::vector<sim::Request> requests = RunWithoutFault(framing);
+        for (const sim::Request& request : requests) {
+            const auto isIt = [&](const Exchange& exchange) { return request.Contains(exchange.match); };
+            EXPECT_TRUE(std::ranges::any_of(kExchanges, isIt)) << request.path << " is not swept";
+        }
+        cases.push_back(AllCases(requests, framing));
     }
 
     const Footprint start(Footprint::kThreadLibraryHandles);
-    RunCases(ChosenOf(AllCases(requests)));
+    RunCases(ChosenOf(cases));
     EXPECT_TRUE(start.IsRestored());
 }
 
