@@ -58,8 +58,14 @@ std::string LogWatcher::TextOfThisProcess()
     const std::string mark = "(process " + std::to_string(GetCurrentProcessId()) + ")";
     for (const auto& [path, file] : m_files) {
         const size_t found = file.text.find(mark);
-        if (found != std::string::npos)
-            return file.text.substr(file.text.rfind('\n', found) + 1);
+        if (found == std::string::npos)
+            continue;
+        // Once this process has closed the file, another may take its name and append a run of its own, which begins
+        // with a first line like this one.
+        const size_t start = file.text.rfind('\n', found) + 1;
+        const size_t next = file.text.find("(process ", file.text.find('\n', found));
+        return file.text.substr(start, next == std::string::npos ? std::string::npos
+                                                                 : file.text.rfind('\n', next) + 1 - start);
     }
     return {};
 }

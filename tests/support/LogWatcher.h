@@ -21,8 +21,9 @@ public:
     std::string Text();
     std::vector<std::string> Lines();
 
-    // What this process's plug-in wrote from the first line of its run on, in the file that the run began, which no
-    // other process writes to while the plug-in holds it. Empty until that line comes.
+    // What this process's plug-in wrote from the first line of its run on, in the file that the run began, up to the
+    // first line of another run: no other process writes to the file while the plug-in holds it, but one may take it
+    // once it is closed. Empty until that line comes.
     std::string TextOfThisProcess();
 
     // Pumps messages meanwhile.
