@@ -4,6 +4,7 @@
 
 #include "client/Media.h"
 #include "client/Playback.h"
+#include "host/FrameMetadata.h"
 #include "support/PluginTest.h"
 
 namespace tarsk::test {
@@ -61,7 +62,8 @@ public:
     IOpenReplayStream& operator*() const { return *m_stream; }
     IOpenReplayStream* operator->() const { return m_stream.Get(); }
 
-    void MoveTo(int number, long rate = kNormalRate) { Seek(*m_stream, ++m_transactionId, DateOf(number), rate); }
+    void MoveTo(int number, long rate = kNormalRate) { MoveTo(TimeOf(number), rate); }
+    void MoveTo(sim::Time time, long rate) { Seek(*m_stream, ++m_transactionId, sim::OleDate(time), rate); }
 
     // Passes over the items from before the last move.
     Taken Take()
@@ -182,6 +184,31 @@ TEST_F(Replay, PausesAndChangesSpeedFromTheLastFrameTaken)
     EXPECT_THAT(Control(4).path, HasSubstr("&seekTime=2024-03-01%2010:01:06.080&cmd=play&speed=8&"));
     EXPECT_LT(takeOn(1653, 200), 200);
     EXPECT_EQ(m_recorder.Requests("action=getStream").size(), 1);
+}
+
+TEST_F(Replay, ItemsAreInSummerTimeFromItsFirstFrame)
+{
+    static constexpr sim::Time kChange =
+        sim::Utc(2024, 3, 31, 2);  // by the simulator's rule, in a zone without an offset
+    m_recorder.Change([](sim::Settings& settings) {
+        settings.dst = true;
+        settings.recordings = {sim::Recording{.channel = 0, .start = kChange - 2s, .end = kChange + 3s}};
+    });
+    const auto source = VideoSource(0);
+    Player metadata(ReplayStreamOf(source, kReplayMetadata)), video(ReplayStreamOf(source));
+    for (Player* player : {&video, &metadata})
+        player->MoveTo(kChange - 1s, kNormalRate);
+    Complete(video);
+
+    std::vector<int32_t> offsets;
+    for (int second = 0; second < 3; ++second) {
+        const Taken item = metadata.Take();
+        const std::string_view bytes = PayloadOf(*item.item);
+        offsets.push_back(
+            lumora::DecodeFrameMetadata({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})->timeOffset);
+        video.TakeNumbers(25);
+    }
+    EXPECT_THAT(offsets, ElementsAre(0, 3600, 3600));
 }
 
 TEST_F(Replay, TakesThePacketsThatOvertakeTheReplyToASeekAndEndsWhileTheRecorderStalls)
