@@ -494,12 +494,13 @@ TEST_F(Replay, ASessionKeepsItsStreamsAndOnlyAudioAndMetadataLackACollectionUnti
     }
 }
 
-TEST_F(Replay, RefusesASessionForAChannelThatIsNotTheUsers)
+TEST_F(Replay, RefusesASessionForAChannelThatIsNotTheUsersOrTheRecorders)
 {
     m_recorder.Change(
         [](sim::Settings& settings) { settings.users[0].rights = sim::AllRightsBut({sim::kReplayRight + 1}); });
     const auto database = Get(Proxy(), &IDeviceProxy::get_MediaDatabase);
-    const std::pair<long, HRESULT> cases[] = {{0, S_OK}, {1, E_ACCESSDENIED}, {-1, E_INVALIDARG}, {32, E_INVALIDARG}};
+    const std::pair<long, HRESULT> cases[] = {
+        {0, S_OK}, {1, E_ACCESSDENIED}, {-1, E_INVALIDARG}, {4, E_INVALIDARG}, {32, E_INVALIDARG}};
     for (const auto& [track, result] : cases) {
         ComPtr<IMediaSession> session;
         EXPECT_EQ(database->GetMediaSession(track, m_controller.Get(), session.Put()), result);
