@@ -29,6 +29,7 @@ void CReplayReader::FollowSlot()
         m_pending.clear();
     if (state.socket != m_state.socket) {
         m_packets = PacketReader(kReplayPacketRules);
+        m_breaks = VideoBreakLog(m_channel);
         m_hasBroughtAnything = false;
     }
     m_state = std::move(state);
@@ -76,9 +77,12 @@ void CReplayReader::HandlePacket(const Packet& packet)
 {
     if (std::exchange(m_lastPacketTransactionId, packet.transactionId) != packet.transactionId)
         TraceTransaction(packet.transactionId);
-    LogReplayPacketFaults(packet, m_state.transaction.deviceTransactionId);
+    if (!packet.drop || m_breaks.OnDrop(packet))
+        LogReplayPacketFaults(packet, m_state.transaction.deviceTransactionId);
     if (packet.drop)
         return;
+    if (packet.header.type == FrameStreamType::Video)
+        m_breaks.OnFrame(packet.header);
 
     if (packet.header.type == FrameStreamType::Gap)
         SendGapItems(packet.header);

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "streaming/IiReplayStreamer.h"
+#include "streaming/PacketLog.h"
 #include "streaming/ReplayGaps.h"
 #include "streaming/ReplayStreamSlot.h"
 #include "streaming/StreamItemBuilder.h"
@@ -49,6 +50,7 @@ private:
 
     ReplayStreamSlot::State m_state;
     PacketReader m_packets{kReplayPacketRules};
+    VideoBreakLog m_breaks{m_channel};
     uint64_t m_lastPacketTransactionId = 0;
     ReplayGapRecord m_gap;
     StreamItemBuilder m_builder;

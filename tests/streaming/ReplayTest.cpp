@@ -13,6 +13,7 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 // Frames go by their number from the start of the recordings; every 25th is a key frame.
 // Recorded are the frames 0 to 499, 750 to 999 and 1500 to 2999.
@@ -242,9 +243,14 @@ TEST_F(Replay, LosesOnlyThePacketsThatAreOldOrDamagedAndLogsEach)
 
     EXPECT_THAT(video.TakeNumbers(4), ElementsAre(0, 1, 50, 51));
     const std::string old = "old id vs new id : " + std::to_string(id) + " vs " + std::to_string(id - 1) + " ignore";
-    for (const char* text : {old.c_str(), "Raw data check sum is incorrect.", "Verify video stream item failed.",
-                             "Sequence is not continuous.", "A packet of channel 16 is dropped."})
+    const auto sequence = [](int number) { return std::to_string(sim::FrameAt(0, TimeOf(number)).sequence); };
+    const std::string lost =
+        "Frames of channel 0 from sequence " + sequence(2) + " up to sequence " + sequence(50) + " were left out: 2";
+    for (const std::string& text :
+         {old, std::string("Raw data check sum is incorrect."), std::string("Verify video stream item failed."),
+          std::string("A packet of channel 16 is dropped."), lost})
         EXPECT_TRUE(log.WaitFor(text)) << text;
+    EXPECT_THAT(log.Text(), Not(HasSubstr("Sequence is not continuous.")));
 }
 
 TEST_F(Replay, AFullQueueHoldsUpItsChannelAndKeepsItsItemsOverASeek)
