@@ -148,7 +148,7 @@ void CReplayReader::SendStreamItem(StreamLogicalType kind, uint32_t channel, Com
     const TransactionRecord& transaction = m_state.transaction;
     m_hasBroughtAnything = true;
     m_pending.push_back({kind, channel, std::move(item), transaction.hostTransactionId, ++m_lastItemNumber,
-                         transaction.IsFast() && !isGap, isGap});
+                         transaction.IsFast() && !isGap, isGap, transaction.rate < 0});
     LOG_DEBUG("Frame number=%llu.", m_lastItemNumber);
     if (kind == StreamLogicalType::Video)
         LogVideoSync(channel, m_owner.GetRequestTime(), m_pending.back().item->GetDeviceTime());

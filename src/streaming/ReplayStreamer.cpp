@@ -174,15 +174,25 @@ void CReplayStreamer::SetStreamLMRAIframeMode(ReplayStreamHandle handle, bool wa
 
 void CReplayStreamer::CompleteStreamParameters()
 {
-    CScopedLock lock(m_parameterLock);
-    if (!m_requests.Merge())
-        return;
-    WakeCommandThread();
+    bool hasTurned = false;
+    bool isBackward = false;
+    {
+        CScopedLock lock(m_parameterLock);
+        const bool wasBackward = m_requests.IsBackward();
+        if (!m_requests.Merge())
+            return;
+        WakeCommandThread();
+        isBackward = m_requests.IsBackward();
+        hasTurned = isBackward != wasBackward;
 
-    const std::string time = FormatDateTime(m_requests.Snapshot().gotoTime, true);
-    LOG_DEBUG("GotoTime=%s.", time.c_str());
-    LOG_AND_TRACE(LogLevel::Operate, TraceAt(2), m_init.device->Host(), "%s: Got new GOTO parameters time=%s",
-                  kReplayStreamerName, time.c_str());
+        const std::string time = FormatDateTime(m_requests.Snapshot().gotoTime, true);
+        LOG_DEBUG("GotoTime=%s.", time.c_str());
+        LOG_AND_TRACE(LogLevel::Operate, TraceAt(2), m_init.device->Host(), "%s: Got new GOTO parameters time=%s",
+                      kReplayStreamerName, time.c_str());
+    }
+    // Before the host's next look at its queue.
+    if (hasTurned)
+        Notify(&_IiReplayStreamerEvents::OnTurn, isBackward);
 }
 
 void CReplayStreamer::SetRequestTime(uint64_t hostTransactionId, DATE time)

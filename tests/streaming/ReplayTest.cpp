@@ -212,6 +212,20 @@ TEST_F(Replay, ItemsAreInSummerTimeFromItsFirstFrame)
     EXPECT_THAT(offsets, ElementsAre(0, 3600, 3600));
 }
 
+TEST_F(Replay, ATurnDropsWhatWasQueuedInTheOldDirection)
+{
+    Player video(Video(0));
+    video.MoveTo(1500);
+    EXPECT_EQ(video.TakeNumbers(53), Numbers(1500, 53));
+    ASSERT_OK(video->put_PlaybackRate(-100));
+    Complete(video);
+    EXPECT_THAT(video.TakeTexts(3), ElementsAre("1550", "1525", "1500"));
+
+    ASSERT_OK(video->put_PlaybackRate(100));
+    Complete(video);
+    EXPECT_EQ(video.TakeNumbers(3), Numbers(1500, 3));
+}
+
 TEST_F(Replay, TakesThePacketsThatOvertakeTheReplyToASeekAndEndsWhileTheRecorderStalls)
 {
     m_recorder.Inject({.match = "action=control", .action = sim::Action::Stall, .times = sim::kAlways});
