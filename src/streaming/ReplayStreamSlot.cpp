@@ -85,6 +85,7 @@ void ReplayStreamSlot::Begin(const TransactionRecord& transaction) noexcept
     CScopedLock lock(m_lock);
     m_position.emplace(transaction.time);
     m_state.transaction = transaction;
+    ShowStillIfPaused();
     ++m_state.restarts;
     Changed();
 }
@@ -95,6 +96,7 @@ void ReplayStreamSlot::Resume(const TransactionRecord& transaction) noexcept
     if (m_position)
         m_position->Resume(transaction.time, transaction.rate < 0);
     m_state.transaction = transaction;
+    ShowStillIfPaused();
     Changed();
 }
 
@@ -169,7 +171,19 @@ ReplayPosition* ReplayStreamSlot::PositionIn(uint64_t transactionId) noexcept
 {
     if (!m_state.socket || transactionId != m_state.transaction.deviceTransactionId)
         return nullptr;
-    return m_position ? &*m_position : &m_position.emplace(m_state.transaction.time);
+    if (!m_position) {
+        m_position.emplace(m_state.transaction.time);
+        ShowStillIfPaused();
+    }
+    return &*m_position;
+}
+
+// Begin and Resume go with a seek, after which the recorder plays until it is paused again.
+void ReplayStreamSlot::ShowStillIfPaused() noexcept
+{
+    const TransactionRecord& transaction = m_state.transaction;
+    if (m_position && transaction.IsPause())
+        m_position->ShowStill(transaction.time, transaction.rate < 0);
 }
 
 }  // namespace tarsk

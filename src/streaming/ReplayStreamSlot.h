@@ -60,6 +60,7 @@ public:
 private:
     void Changed() noexcept;
     ReplayPosition* PositionIn(uint64_t transactionId) noexcept;  // null when that transaction is overtaken
+    void ShowStillIfPaused() noexcept;
 
     CCriticalSection m_lock;
     CCondition m_changed;

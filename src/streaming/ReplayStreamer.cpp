@@ -417,8 +417,12 @@ bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order
         return streamId.has_value();
 
     const bool isSpeedChange = (change == ReplayChange::Speed || change == ReplayChange::Turn) && !order.needsStream;
-    const bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
-                                       : m_commands.DVRSetReplayTime(*streamId, order.transaction);
+    bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
+                                 : m_commands.DVRSetReplayTime(*streamId, order.transaction);
+    // A seek plays on at normal speed even while paused, so the pause follows it under the same transaction; the reader
+    // keeps only the frame at the position.
+    if (wasSent && !isSpeedChange && order.transaction.IsPause())
+        wasSent = m_commands.DVRSetReplaySpeed(*streamId, order.transaction);
     if (isSpeedChange)
         LOG_DEBUG("ID=%u, time=%s.", order.transaction.deviceTransactionId,
                   FormatDateTime(m_lastSnapshot.gotoTime, true).c_str());

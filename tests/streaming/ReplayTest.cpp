@@ -212,6 +212,21 @@ TEST_F(Replay, ItemsAreInSummerTimeFromItsFirstFrame)
     EXPECT_THAT(offsets, ElementsAre(0, 3600, 3600));
 }
 
+TEST_F(Replay, ASeekWhilePausedShowsTheFrameThereAndStaysPaused)
+{
+    Player video(Video(0));
+    video.MoveTo(2010, 1);
+    EXPECT_EQ(video.TakeNumbers(11), Numbers(2000, 11));
+    const sim::Request seek = Control(1), pause = Control(2);
+    EXPECT_THAT(seek.path, HasSubstr("&cmd=play&seekTime=2024-03-01%2010:01:20.400&"));
+    EXPECT_EQ(pause.Parameter("cmd"), "pause");
+    EXPECT_EQ(pause.Number("transactionId"), seek.Number("transactionId"));
+
+    ASSERT_OK(video->put_PlaybackRate(800));
+    Complete(video);
+    EXPECT_THAT(video.TakeTexts(2), ElementsAre("2011>", "2012>"));
+}
+
 TEST_F(Replay, ATurnDropsWhatWasQueuedInTheOldDirection)
 {
     Player video(Video(0));
