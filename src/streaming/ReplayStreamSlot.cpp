@@ -57,7 +57,7 @@ void ReplayStreamSlot::Reset() noexcept
     CScopedLock lock(m_lock);
     Close();
     m_position.reset();
-    m_hasBroken = false;
+    m_hasBroken = m_isRefused = false;
     ++m_state.restarts;
     Changed();
 }
@@ -80,11 +80,26 @@ bool ReplayStreamSlot::TakeBroken() noexcept
     return std::exchange(m_hasBroken, false);
 }
 
+void ReplayStreamSlot::Refuse() noexcept
+{
+    CScopedLock lock(m_lock);
+    m_isRefused = true;
+    ++m_state.refusals;
+    Changed();
+}
+
+bool ReplayStreamSlot::IsRefused() const noexcept
+{
+    CScopedLock lock(m_lock);
+    return m_isRefused;
+}
+
 void ReplayStreamSlot::Begin(const TransactionRecord& transaction) noexcept
 {
     CScopedLock lock(m_lock);
     m_position.emplace(transaction.time);
     m_state.transaction = transaction;
+    m_isRefused = false;
     ShowStillIfPaused();
     ++m_state.restarts;
     Changed();
@@ -96,6 +111,7 @@ void ReplayStreamSlot::Resume(const TransactionRecord& transaction) noexcept
     if (m_position)
         m_position->Resume(transaction.time, transaction.rate < 0);
     m_state.transaction = transaction;
+    m_isRefused = false;
     ShowStillIfPaused();
     Changed();
 }
@@ -107,6 +123,7 @@ void ReplayStreamSlot::GoOn(const TransactionRecord& transaction) noexcept
     if (m_position)
         m_position->GoOn(transaction.rate < 0);
     m_state.transaction = transaction;
+    m_isRefused = false;
     Changed();
 }
 

@@ -349,7 +349,7 @@ Pass CReplayStreamer::PlanPass()
     for (uint32_t channel = 0; channel < kMaxChannels; ++channel) {
         const bool isWanted = HasBit(snapshot.videoChannels, channel);
         const bool needsStream = !m_slots[channel].StreamId();
-        if (isWanted && (hasChanged || needsStream))
+        if (isWanted && (hasChanged || (needsStream && !m_slots[channel].IsRefused())))
             pass.orders.push_back({.channel = channel, .needsStream = needsStream});
         else if (hasChanged)
             m_slots[channel].Reset();
@@ -396,7 +396,9 @@ bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders
         const StreamOpening opening = m_commands.DVRStartReplayStream(slot, order.channel, order.transaction.time,
                                                                       deviceTransactionId, m_isExport);
         LOG_OPERATE("[test]channel=%u.end", order.channel);
-        hasSucceeded &= opening == StreamOpening::Answered;
+        hasSucceeded &= opening == StreamOpening::Answered || opening == StreamOpening::Refused;
+        if (opening == StreamOpening::Refused)
+            slot.Refuse();
 
         // A recorder that has ended a stream and then takes no connection may have lost the session too.
         if (opening == StreamOpening::Unreachable && hasBroken && !IsRoundOver()) {
@@ -414,7 +416,7 @@ bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order
     ReplayStreamSlot& slot = m_slots[order.channel];
     const std::optional<std::string> streamId = slot.StreamId();
     if (!streamId || streamId == kNoStreamId)
-        return streamId.has_value();
+        return streamId.has_value() || slot.IsRefused();
 
     const bool isSpeedChange = (change == ReplayChange::Speed || change == ReplayChange::Turn) && !order.needsStream;
     bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)

@@ -365,6 +365,26 @@ TEST_F(Replay, AStreamThatBreaksInsideAFrameIsOpenedAgainAloneInTheSameSession)
     EXPECT_EQ(m_recorder.Requests("getStream&channel=1").size(), 1);
 }
 
+TEST_F(Replay, AChannelThatTheRecorderRefusesEndsAtOnceAndTheLogSaysWhy)
+{
+    m_recorder.Inject(
+        {.match = "getStream&channel=1", .bytes = sim::HttpReply("Error\r\n", "403 Forbidden"), .times = sim::kAlways});
+    LogWatcher log;
+    Player refused(Video(1)), other(Video(0));
+    for (Player* player : {&refused, &other})
+        player->MoveTo(1500);
+    EXPECT_THAT(refused.TakeTexts(2), ElementsAre("[1500", "inf]"));
+    EXPECT_TRUE(log.WaitFor("The recorder refused the stream of channel 1, with status 403."));
+    EXPECT_EQ(other.TakeNumbers(50), Numbers(1500, 50));
+    EXPECT_EQ(m_recorder.Requests("getStream&channel=1").size(), 1);
+
+    // Asked again when the host moves, and ended backward.
+    for (Player* player : {&refused, &other})
+        player->MoveTo(750, -100);
+    EXPECT_THAT(refused.TakeTexts(2), ElementsAre("750]", "[-inf"));
+    EXPECT_EQ(m_recorder.Requests("getStream&channel=1").size(), 2);
+}
+
 TEST_F(Replay, TriesAChannelThatKeepsFailingLessOftenUntilTheHostMovesIt)
 {
     m_recorder.Inject({.match = "action=getStream", .bytes = sim::HttpReply("Error"), .times = sim::kAlways});
