@@ -90,6 +90,8 @@ TEST(LiveLog, WritesNoLineForEachFrameUnlessItsLevelIsDebug)
             const PrivateMachineRegistry registry(level);
             plugin.emplace();
         }
+        // Holds the run's file open, so that no other program's plug-in takes it for the oldest and deletes it.
+        log.Text();
         StreamAllChannels(recorder);
         EXPECT_TRUE(plugin->Stop(30s));
 
