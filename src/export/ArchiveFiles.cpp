@@ -1,8 +1,11 @@
 // Sets up and closes the host's media files.
 #include "export/ArchiveFiles.h"
 
+#include <algorithm>
+
 #include "foundation/Channels.h"
 #include "foundation/Log.h"
+#include "foundation/WideText.h"
 #include "foundation/com/Automation.h"
 
 namespace tarsk {
@@ -19,34 +22,37 @@ com::Bstr FileNameOf(const ArchiveSettings& settings)
 
 bool ArchiveFiles::Open(const ArchiveSettings& settings)
 {
-    m_writer = TryCreateHostObject<ILmraMediaFileWriter>(CLSID_LmraMediaFileWriter);
-    if (!m_writer) {
-        LOG_ERROR("ILmraMediaFileWriterPtr/CreateInstance failed.");
-        return false;
-    }
-    if (FAILED(m_writer->Initialize(FileNameOf(settings).Get(), settings.maxFileSize, kDefaultTimeout, VARIANT_TRUE))) {
-        LOG_ERROR("ILmraMediaFileWriterPtr/Initialize failed.");
-        return false;
-    }
+    m_file = WideToUtf8(settings.fileName.value_or(L""));
+    HRESULT result = com::Guard([&] { m_writer = CreateHostObject<ILmraMediaFileWriter>(CLSID_LmraMediaFileWriter); });
+    if (FAILED(result))
+        return Failed("CreateInstance", result);
+    result = m_writer->Initialize(FileNameOf(settings).Get(), settings.maxFileSize, kDefaultTimeout, VARIANT_TRUE);
+    if (FAILED(result))
+        return Failed("Initialize", result);
 
     // Until here, files of this name are an earlier export's.
     m_ownsFiles = true;
-    if (FAILED(com::Guard([&] { CreateTracks(settings.trackMask); }))) {
-        LOG_ERROR("ILmraMediaFileWriterPtr/AddTrackToFile failed.");
-        return false;
-    }
-    if (FAILED(m_writer->StartRecording())) {
-        LOG_ERROR("ILmraMediaFileWriterPtr/StartRecording failed.");
-        return false;
-    }
+    result = com::Guard([&] { CreateTracks(settings.trackMask); });
+    if (FAILED(result))
+        return Failed("AddTrackToFile", result);
+    result = m_writer->StartRecording();
+    if (FAILED(result))
+        return Failed("StartRecording", result);
     return true;
+}
+
+// The host's writer names no file in its errors.
+bool ArchiveFiles::Failed(const char* step, HRESULT result) const
+{
+    LOG_ERROR("ILmraMediaFileWriterPtr/%s failed: HRESULT 0x%08lX, file \"%s\".", step, result, m_file.c_str());
+    return false;
 }
 
 void ArchiveFiles::CreateTracks(uint32_t trackMask)
 {
     for (uint8_t channel = 0; channel < kMaxChannels; ++channel) {
         if (HasBit(trackMask, channel) && channel < m_device->GetChannelCount())
-            m_tracks.try_emplace(channel, channel, m_writer, m_device).first->second.CreateTrack();
+            m_tracks.try_emplace(channel, channel, m_writer, m_device, m_file).first->second.CreateTrack();
     }
 }
 
@@ -56,7 +62,7 @@ CRecordingStream* ArchiveFiles::Track(uint8_t channel)
     return entry == m_tracks.end() ? nullptr : &entry->second;
 }
 
-ArchiveWriterStatusEnum ArchiveFiles::Close(ArchiveWriterStatusEnum outcome, bool areSound, bool hasReceived,
+ArchiveWriterStatusEnum ArchiveFiles::Close(ArchiveWriterStatusEnum outcome, bool areSound,
                                             const ArchiveSettings& settings)
 {
     const bool isClosed = CloseFiles(outcome == awsCompleted);
@@ -66,8 +72,10 @@ ArchiveWriterStatusEnum ArchiveFiles::Close(ArchiveWriterStatusEnum outcome, boo
     const bool hasFailed = outcome != awsCompleted && outcome != awsCancelled;
     if (m_ownsFiles && hasFailed)
         LOG_WARNING("Delete file set.");
-    if (m_ownsFiles && (hasFailed || !hasReceived))
-        com::Guard([&] { DeleteFileset(settings); });
+    if (m_ownsFiles && (hasFailed || !m_holdsPicture)) {
+        if (const HRESULT result = com::Guard([&] { DeleteFileset(settings); }); FAILED(result))
+            LOG_ERROR("The files of \"%s\" are not deleted: HRESULT 0x%08lX.", m_file.c_str(), result);
+    }
     return outcome;
 }
 
@@ -77,13 +85,12 @@ bool ArchiveFiles::CloseFiles(bool withOpenGroups)
         for (auto& [channel, track] : m_tracks)
             track.FlushAll();
     }));
+    m_holdsPicture = std::ranges::any_of(m_tracks, [](const auto& entry) { return entry.second.HasWritten(); });
     m_tracks.clear();
 
     const auto writer = std::exchange(m_writer, nullptr);
-    if (writer && FAILED(writer->StopRecording())) {
-        LOG_ERROR("ILmraMediaFileWriterPtr/StopRecording failed.");
-        return false;
-    }
+    if (const HRESULT result = writer ? writer->StopRecording() : S_OK; FAILED(result))
+        return Failed("StopRecording", result);
     return isFlushed;
 }
 
@@ -95,8 +102,10 @@ void ArchiveFiles::DeleteFileset(const ArchiveSettings& settings)
     TARSK_CHECK(lister->GetFiles(files.Put()));
 
     for (const BSTR file : files.Elements<BSTR>()) {
-        if (!DeleteFileW(com::View(file).data()))
-            LOG_ERROR("DeleteFile failed due to error: %lu", GetLastError());
+        if (!DeleteFileW(com::View(file).data())) {
+            const DWORD error = GetLastError();
+            LOG_ERROR("DeleteFile failed due to error: %lu, file \"%s\".", error, WideToUtf8(com::View(file)).c_str());
+        }
     }
 }
 

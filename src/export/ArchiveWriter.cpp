@@ -1,5 +1,7 @@
 #include "export/IiArchiveWriter.h"
 
+#include <algorithm>
+
 #include "export/IiCArchiveWriter.h"
 #include "foundation/Channels.h"
 #include "foundation/Log.h"
@@ -94,8 +96,10 @@ CoArchiveWriter::CoArchiveWriter(const ArchiveWriterInit& init)
 HRESULT CoArchiveWriter::AddTrack(long trackId) noexcept
 {
     LOG_OPERATE("Track id=%ld.", trackId);
-    constexpr long kLastBit = 31;
-    return ChangeSettings([&](ArchiveSettings& settings) { settings.trackMask |= Bit(trackId & kLastBit); });
+    // Another number would pick another camera's video, or none.
+    if (!HasBit(AllChannels(std::min(m_device->GetChannelCount(), kMaxChannels)), trackId))
+        return E_INVALIDARG;
+    return ChangeSettings([&](ArchiveSettings& settings) { settings.trackMask |= Bit(trackId); });
 }
 
 HRESULT CoArchiveWriter::ClearTracks() noexcept

@@ -71,6 +71,11 @@ HRESULT CArchiveWriter::StartRecording()
 {
     if (!m_device->GetUserRights().canExport)
         return E_ACCESSDENIED;
+    if (const ArchiveSettings settings = GetSettings(); !(settings.start < settings.end)) {
+        LOG_ERROR("The window from %s to %s holds no time to export.", FormatDateTime(settings.start, true).c_str(),
+                  FormatDateTime(settings.end, true).c_str());
+        return E_INVALIDARG;
+    }
     if (Begin(awsRecording, &CArchiveWriter::Record))
         return S_OK;
     LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, kBusyText);
@@ -198,7 +203,7 @@ void CArchiveWriter::Record(const ArchiveSettings& settings)
     });
 
     const Status outcome = WaitForOutcome(kForever).value_or(awsFailure);
-    SetStatus(files.Close(outcome, copier.AreFilesSound(), copier.HasReceived(), settings));
+    SetStatus(files.Close(outcome, copier.AreFilesSound(), settings));
     Notify(&_IiCArchiveWriterEvents::OnRecordingProgress, kFinalProgress);
     LOG_OPERATE("CompleteArchiveWriter.");
 }

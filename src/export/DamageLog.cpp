@@ -54,6 +54,10 @@ void DamageLog::OnDamagedFrame(DATE time)
 
 void DamageLog::OnEnd() const noexcept
 {
+    if (m_framesBeforeKeyFrame > 0)
+        LOG_WARNING("The export of channel %d leaves out the %zu frames that came before its first key frame, for they "
+                    "cannot be decoded without it.",
+                    m_channel, m_framesBeforeKeyFrame);
     if (m_losses > 0)
         LOG_WARNING("The export of channel %d has left out %zu pieces of its stream in all.", m_channel, m_losses);
 }

@@ -15,6 +15,7 @@ public:
     void OnDrop(const FrameHeader& header, const PacketDrop& drop);
     void OnSkipped(size_t bytes);
     void OnFrameWritten(DATE time) noexcept;
+    void OnFrameBeforeKeyFrame() noexcept { ++m_framesBeforeKeyFrame; }
 
     // A frame whose checksum does not match is still written: the file is to hold what the recorder holds.
     void OnDamagedFrame(DATE time);
@@ -29,6 +30,7 @@ private:
     std::optional<DATE> m_lastFrameTime;
     std::string_view m_lastReason;  // since that frame
     size_t m_losses = 0;
+    size_t m_framesBeforeKeyFrame = 0;
     size_t m_lines = 0;
     bool m_hasDamagedFrame = false;
 };

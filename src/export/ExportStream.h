@@ -6,6 +6,7 @@
 #include "export/DamageLog.h"
 #include "session/CMySocket.h"
 #include "streaming/PacketReader.h"
+#include "streaming/ReplayGaps.h"
 
 namespace tarsk {
 
@@ -16,6 +17,7 @@ struct ExportStream {
     bool isLive = false;
     bool isInsideReply = false;  // more of the reply to the stream request is due
     PacketReader reader{kExportPacketRules};
+    ReplayGapRecord gap;  // the bound that a gap's second packet completes
     DamageLog damage{channel};
     std::optional<uint32_t> percent;  // the last one reported
 };

@@ -13,8 +13,8 @@ constexpr uint8_t kAudioCodingALaw = 8;
 }  // namespace
 
 CRecordingStream::CRecordingStream(uint8_t channel, ComPtr<ILmraMediaFileWriter> writer,
-                                   std::shared_ptr<IiProxyData> device)
-    : m_channel(channel), m_writer(std::move(writer)), m_device(std::move(device))
+                                   std::shared_ptr<IiProxyData> device, std::string file)
+    : m_channel(channel), m_writer(std::move(writer)), m_device(std::move(device)), m_file(std::move(file))
 {
 }
 
@@ -34,12 +34,12 @@ void CRecordingStream::CreateTrack()
     TARSK_CHECK(m_writer->AddTrackToFile(descriptor.Get()));
 }
 
-void CRecordingStream::WriteVideoItem(const FrameInfo& info, std::span<uint8_t> frame, DATE time)
+bool CRecordingStream::WriteVideoItem(const FrameInfo& info, std::span<uint8_t> frame, DATE time)
 {
     if (info.isKeyFrame)
         BeginGroup();
     if (!m_group.IsOpen())
-        return;
+        return false;
 
     PluginPatchVideoNALUDelimiters(frame, info.isKeyFrame);
     const Time90k unitTime = VideoUnitTime(time);
@@ -47,6 +47,7 @@ void CRecordingStream::WriteVideoItem(const FrameInfo& info, std::span<uint8_t> 
     LOG_DEBUG("timestamp=%s, dstBit=%d.utcBit=%d", FormatDateTime(time, true).c_str(), unitTime.Dst().count(),
               unitTime.Zone().count() & kZoneBits);
     m_group.AppendVideo(unitTime, info.flags, frame);
+    return true;
 }
 
 void CRecordingStream::WriteAudioItem(uint8_t coding, std::span<const uint8_t> codes, DATE time)
@@ -106,7 +107,9 @@ HRESULT CRecordingStream::MakeMediaFileSample()
     if (SUCCEEDED(result))
         result = m_writer->WriteSample(m_channel, sample.Get());
     if (FAILED(result))
-        LOG_ERROR("Failed.");
+        LOG_ERROR("Failed: a group of channel %d is not written to \"%s\", HRESULT 0x%08lX.", m_channel, m_file.c_str(),
+                  result);
+    m_hasWritten |= SUCCEEDED(result);
     return result;
 }
 

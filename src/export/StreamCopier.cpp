@@ -77,11 +77,12 @@ void StreamCopier::ReadPackets(ExportStream& stream, Window window)
             return;
 
         stream.damage.OnSkipped(stream.reader.TakeSkipped());
-        m_hasReceived |= !packet->drop || packet->drop->reason != DropReason::HeaderChecksum;
         if (packet->drop) {
             stream.damage.OnDrop(packet->header, *packet->drop);
         } else if (packet->header.type == FrameStreamType::Video) {
             HandleVideo(stream, *packet);
+        } else if (packet->header.type == FrameStreamType::Gap) {
+            HandleGap(stream, *packet);
         } else if (CRecordingStream* track = m_files.Track(packet->audio.channel)) {
             track->WriteAudioItem(packet->audio.coding, packet->payload, packet->header.Time());
         }
@@ -101,12 +102,24 @@ void StreamCopier::HandleVideo(ExportStream& stream, const Packet& packet)
     } else if (CRecordingStream* track = m_files.Track(info.channel)) {
         const std::span<uint8_t> frame =
             ItemCorrection({info.width, info.height}, packet.payload, info.isKeyFrame, m_correctionBuffer);
-        track->WriteVideoItem(info, frame, date);
-        stream.damage.OnFrameWritten(date);
-        if (packet.damage)
-            stream.damage.OnDamagedFrame(date);
+        if (!track->WriteVideoItem(info, frame, date)) {
+            stream.damage.OnFrameBeforeKeyFrame();
+        } else {
+            stream.damage.OnFrameWritten(date);
+            if (packet.damage)
+                stream.damage.OnDamagedFrame(date);
+        }
     }
     UpdateRecordingProgress(stream, time);
+}
+
+// A recorder that has nothing more for the window says so with a gap whose far bound lies beyond it, plus infinity
+// after its last recording, and may then keep the connection open.
+void StreamCopier::HandleGap(ExportStream& stream, const Packet& packet)
+{
+    const std::optional<ReplayGap> gap = stream.gap.Add(packet.transactionId, GapTime(packet.header));
+    if (gap && DateToInstant(std::max(gap->first, gap->second)) >= m_window.end)
+        EndChannel(stream);
 }
 
 void StreamCopier::EndChannel(ExportStream& stream)

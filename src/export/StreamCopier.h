@@ -40,11 +40,11 @@ public:
     void Spoil() noexcept { m_areFilesSound = false; }
 
     bool AreFilesSound() const noexcept { return m_areFilesSound; }
-    bool HasReceived() const noexcept { return m_hasReceived; }
 
 private:
     bool TakeLiveReplyHeader(ExportStream& stream);
     void HandleVideo(ExportStream& stream, const Packet& packet);
+    void HandleGap(ExportStream& stream, const Packet& packet);
     void EndChannel(ExportStream& stream);
     void UpdateRecordingProgress(ExportStream& stream, Instant time);
 
@@ -55,7 +55,6 @@ private:
 
     Window m_window;
     std::vector<uint8_t> m_correctionBuffer;
-    bool m_hasReceived = false;  // any audio or video packet, usable or not
     bool m_areFilesSound = true;
 };
 

@@ -39,6 +39,7 @@ inline constexpr PacketRules kReplayPacketRules{.hasStreamIdLine = true, .hasGap
 inline constexpr PacketRules kExportPacketRules{.video{0, UINT16_MAX, std::nullopt, 16 * 1024 * 1024, true, true},
                                                 .audio{1, 512, FrameItemTag::AudioFormat, 256 * 1024},
                                                 .skipsStreamIdLine = true,
+                                                .hasGaps = true,
                                                 .startsAnywhere = true};
 
 // In the order of the checks.

@@ -185,7 +185,7 @@ private:
     {
         m_file = tarsk::UniqueKernelHandle(CreateFileW(FileOfSet(m_name, m_fileCount++).c_str(), GENERIC_WRITE,
                                                        FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
-        Require(static_cast<bool>(m_file), HRESULT_FROM_WIN32(ERROR_CANNOT_MAKE));
+        Require(static_cast<bool>(m_file), HRESULT_FROM_WIN32(GetLastError()));
         m_fileSize = 0;
     }
 

@@ -31,6 +31,7 @@ public:
     }
 
     bool Playing() const { return m_playing; }
+    bool HasPassedEnd() const { return m_hasPassedEnd; }
 
     void Step()
     {
@@ -56,6 +57,7 @@ private:
     {
         const Time::duration step = m_order.speed > 0 ? kFramePeriod : seconds(-1);
         m_playing = m_time < m_end;
+        m_hasPassedEnd = !m_playing;
         m_feed.AddFrame(m_time, Clock::duration(step) / m_order.speed, m_order.speed == 1 && m_playing);
         m_time += step;
     }
@@ -66,6 +68,7 @@ private:
     const Time m_end;
     Time m_time;
     bool m_playing;
+    bool m_hasPassedEnd = false;
 };
 
 }  // namespace
@@ -88,7 +91,8 @@ bool Streams::Answer(Exchange& exchange, const Settings& settings)
     return true;
 }
 
-// A stream begins paused. Only an archive ends; any other stays open for the next order.
+// A stream begins paused. Only an archive that has passed its end closes; any other stream, and an archive that has
+// met the open end of the recordings, stays open for the next order.
 void Streams::Replay(Exchange& exchange, const Settings& settings)
 {
     const auto& request = exchange.GetRequest();
@@ -104,7 +108,7 @@ void Streams::Replay(Exchange& exchange, const Settings& settings)
         while (OrderOf(id) == order) {
             if (player.Playing())
                 player.Step();
-            else if (order.archive)
+            else if (player.HasPassedEnd())
                 return;
             else
                 exchange.Wait();

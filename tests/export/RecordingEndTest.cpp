@@ -23,6 +23,9 @@ protected:
     }
 
     bool HasFiles() const { return exists(m_file) || exists(lumora::FileOfSet(m_file, 1)); }
+
+    // As the log writes a file's name.
+    static std::string Quoted(const std::filesystem::path& file) { return '"' + WideToUtf8(file.native()) + '"'; }
 };
 
 TEST_F(RecordingEnd, FailsAndLeavesNoFileWhicheverHostCallFails)
@@ -39,11 +42,26 @@ TEST_F(RecordingEnd, FailsAndLeavesNoFileWhicheverHostCallFails)
 
     for (size_t failing = 0; failing < calls.size(); ++failing) {
         SCOPED_TRACE(calls[failing]);
+        LogWatcher log;
         m_host.Restart([=](const std::string&, size_t place) { return place == failing ? E_FAIL : S_OK; });
         NewWriter({0}, kStart, kStart + 2s);
         EXPECT_EQ(Record(), awsFailure);
         EXPECT_EQ(HasFiles(), failing <= 1) << "the first export stays until a writer is initialised";
+        EXPECT_THAT(log.Lines(), Contains(AllOf(HasSubstr("HRESULT 0x80004005"), HasSubstr(Quoted(m_file)))))
+            << "a line says how, and where";
     }
+}
+
+TEST_F(RecordingEnd, FailsAndSaysWhereWhenTheFolderIsMissing)
+{
+    Connect();
+    const std::filesystem::path file = m_file.parent_path() / L"\u8A3C-none" / L"export";
+    NewWriter({0}, kStart, kStart + 1s);
+    EXPECT_OK(m_writer->put_Filename(com::Bstr(file.native()).Get()));
+    LogWatcher log;
+    EXPECT_EQ(Record(), awsFailure);
+    EXPECT_NE(log.Text().find("ILmraMediaFileWriterPtr/Initialize failed: HRESULT 0x80070003, file " + Quoted(file)),
+              std::string::npos);
 }
 
 TEST_F(RecordingEnd, FailsWhenAStreamCannotBeOpenedOrBreaks)
@@ -146,12 +164,33 @@ TEST_F(RecordingEnd, FailsOnAGroupBeyondTheLimit)
     EXPECT_FALSE(HasFiles());
 }
 
+// However much came, an export without a picture has nothing to keep.
 TEST_F(RecordingEnd, CompletesWithoutAFileWhenNothingWasRecorded)
 {
+    const struct {
+        const char* name;
+        sim::Time from;
+        sim::Time to;
+        std::string script;
+    } cases[] = {
+        {"after the last recording", kStart + 1h, kStart + 2h, ""},
+        {"inside a gap", kStart + 21s, kStart + 29s, ""},
+        {"without a key frame", kStart, kStart + 9s, VideoPackets(0, kStart + 40ms, kStart + 1s)},
+    };
     Connect();
-    NewWriter({0}, kStart + 1h, kStart + 2h);
-    EXPECT_EQ(Record(), awsCompleted);
-    EXPECT_FALSE(HasFiles());
+    LogWatcher log;
+    for (const auto& [name, from, to, script] : cases) {
+        SCOPED_TRACE(name);
+        if (!script.empty())
+            ScriptStream(script)->Close();
+        NewWriter({0}, from, to);
+        EXPECT_EQ(Record(), awsCompleted);
+        EXPECT_FALSE(HasFiles());
+    }
+    const std::string text = log.Text(), line = "The export of channel 0 leaves out the 24 frames that came before its "
+                                                "first key frame, for they cannot be decoded without it.";
+    EXPECT_NE(text.find(line), std::string::npos);
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "once";
 }
 
 TEST_F(RecordingEnd, CancelKeepsTheClosedGroups)

@@ -45,9 +45,8 @@ TEST_F(Recording, AsksForEachChannelInTurnAndInRecorderTime)
     Connect({.firstSessionId = 42, .timeZone = 1h});
     NewWriter({1}, kStart, kStart + 2s);
     EXPECT_OK(m_writer->ClearTracks());
-    EXPECT_OK(m_writer->AddTrack(34));
+    EXPECT_OK(m_writer->AddTrack(2));
     EXPECT_OK(m_writer->AddTrack(0));
-    EXPECT_OK(m_writer->AddTrack(4));  // the recorder has four channels, and would refuse a fifth
     ASSERT_EQ(Record(), awsCompleted);
 
     const auto getStream = [](const std::string& channel, const std::string& transaction) {
@@ -64,6 +63,36 @@ TEST_F(Recording, AsksForEachChannelInTurnAndInRecorderTime)
     };
     EXPECT_THAT(m_recorder->Requests("playBack"),
                 ElementsAre(getStream("0", "1"), play("1", "2"), getStream("2", "3"), play("2", "4")));
+}
+
+// A number of another channel, or of none, would pass off other video as this track's, or nothing as a success.
+TEST_F(Recording, RefusesATrackTheRecorderLacksAndAWindowWithoutTime)
+{
+    Connect();
+    NewWriter({1}, kStart, kStart + 1s);
+    for (const long track : {-1, 4, 9, 16, 33, 99})
+        EXPECT_EQ(m_writer->AddTrack(track), E_INVALIDARG) << track;
+    for (const sim::Time end : {kStart, kStart - 1s}) {
+        EXPECT_OK(m_writer->put_EndTime(sim::OleDate(end)));
+        EXPECT_EQ(m_writer->StartRecording(), E_INVALIDARG);
+        EXPECT_EQ(Status(), awsInitialized);
+    }
+
+    EXPECT_OK(m_writer->put_EndTime(sim::OleDate(kStart + 1s)));
+    ASSERT_EQ(Record(), awsCompleted);
+    EXPECT_THAT(Unpack(m_file), ElementsAre(Key(1)));
+    EXPECT_THAT(m_recorder->Requests("getStream"), ElementsAre(Field(&sim::Request::path, HasSubstr("&channel=1&"))));
+}
+
+// A recorder ends the last recording with a gap that runs to plus infinity, and keeps the connection open.
+TEST_F(Recording, EndsWithWhatWasRecordedWhenTheWindowRunsPastTheRecordings)
+{
+    Connect();
+    NewWriter({0, 1}, kStart + 110s, kStart + 1h);
+    ASSERT_EQ(Record(), awsCompleted);
+    for (const int channel : {0, 1})
+        EXPECT_EQ(TimesOf(Unpack(m_file).at(channel)), FrameTimes(kStart + 110s, kStart + 120s)) << channel;
+    EXPECT_TRUE(m_recorder->WaitUntilClosed("playBack"));
 }
 
 TEST_F(Recording, HoldsEveryFrameOfSixteenChannelsAcrossAGapAndSeveralFiles)
@@ -132,21 +161,25 @@ TEST_F(Recording, GivesTheSpsOfEveryFrameTheAspectRatioOfTheKeyFrames)
 
 TEST_F(Recording, WritesTheLastGroupHoweverTheChannelEnds)
 {
+    const std::string frames = VideoPackets(0, kStart, kStart + 2s);
     const struct {
         const char* name;
         sim::Time end;
-        sim::Time sentUpTo;
+        std::string packets;
+        bool closes;
         sim::Time writtenUpTo;
     } cases[] = {
-        {"a frame at the end", kStart + 1200ms, kStart + 2s, kStart + 1200ms},
-        {"a frame after the end", kStart + 1210ms, kStart + 2s, kStart + 1240ms},
-        {"the recorder closes", kStart + 9s, kStart + 1200ms, kStart + 1200ms},
+        {"a frame at the end", kStart + 1200ms, frames, false, kStart + 1200ms},
+        {"a frame after the end", kStart + 1210ms, frames, false, kStart + 1240ms},
+        {"the recorder closes", kStart + 9s, frames, true, kStart + 2s},
+        {"a gap beyond the end", kStart + 9s, frames + sim::GapPacket(0, kStart + 2s) + sim::GapPacket(0, kStart + 20s),
+         false, kStart + 2s},
     };
     Connect();
-    for (const auto& [name, end, sentUpTo, writtenUpTo] : cases) {
+    for (const auto& [name, end, packets, closes, writtenUpTo] : cases) {
         SCOPED_TRACE(name);
-        const auto script = ScriptStream(VideoPackets(0, kStart, sentUpTo));
-        if (sentUpTo < end)
+        const auto script = ScriptStream(packets);
+        if (closes)
             script->Close();
         NewWriter({0}, kStart, end);
         ASSERT_EQ(Record(), awsCompleted);
@@ -258,10 +291,6 @@ TEST_F(Recording, ReportsEachPercentOnce)
     for (int percent = 0; percent <= 100; ++percent)
         expected.emplace_back(kRecordingProgress, percent);
     EXPECT_EQ(m_events, expected);
-
-    NewWriter({0}, kStart, kStart);
-    ASSERT_EQ(Record(), awsCompleted);
-    EXPECT_THAT(m_events, ElementsAre(Pair(kRecordingProgress, 0), Pair(kRecordingProgress, 100)));
 }
 
 TEST_F(Recording, TakesLiveVideoUntilAnEndThatIsSetMeanwhile)

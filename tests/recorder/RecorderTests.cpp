@@ -36,6 +36,15 @@ protected:
                                       R"("},"session":)" + session + "}");
     }
 
+    // Logged in; the stream is the first, and its reply is kOpening.
+    Client OpenExport(int channel, const std::string& endTime)
+    {
+        LogIn();
+        return Get("playBack.cgi?action=getStream&channel=" + std::to_string(channel) + "&endTime=2024-03-01%20" +
+                   endTime + "&transactionId=1&export=true&sessionId=70");
+    }
+    const std::string kOpening = HttpReply(ReplayLine("1", 1));
+
     Recorder recorder{{.users = {{"ann", "secret"}}, .firstSessionId = 70, .timeZone = 1h}};
 };
 
@@ -141,11 +150,8 @@ TEST_F(Simulator, ReplaysAndExportsAcrossAGap)
         const auto line = ReplayLine("1", transaction);
         return line + GapPacket(3, gapStart) + line + GapPacket(3, gapEnd);
     };
-    LogIn();
-    auto stream = Get("playBack.cgi?action=getStream&channel=3&endTime=2024-03-01%2011:00:25&transactionId=1"
-                      "&export=true&sessionId=70");
-    const auto opening = HttpReply(ReplayLine("1", 1));
-    ASSERT_EQ(stream.Read(opening.size()), opening);
+    auto stream = OpenExport(3, "11:00:25");
+    ASSERT_EQ(stream.Read(kOpening.size()), kOpening);
     const auto play = "playBack.cgi?action=control&streamId=1&cmd=play&seekTime=2024-03-01%2011:00:"s;
 
     Get(play + "30.500&transactionId=2&speed=-2").Read();
@@ -161,6 +167,26 @@ TEST_F(Simulator, ReplaysAndExportsAcrossAGap)
         expected += frame(3, time);
     EXPECT_TRUE(stream.Read() == expected + gap(3) + frame(3, gapEnd));
     EXPECT_EQ(stream.error, 0);
+}
+
+TEST_F(Simulator, ExportsUpToAnOpenEndAndWaitsForTheNextOrder)
+{
+    const Time lastEnd = kRecordingsStart + 120s;
+    const auto line = [](int transaction) { return ReplayLine("1", transaction); };
+    auto stream = OpenExport(2, "11:05:00");
+    ASSERT_EQ(stream.Read(kOpening.size()), kOpening);
+    const auto play = "playBack.cgi?action=control&streamId=1&cmd=play&export=true&seekTime=2024-03-01%2011:0"s;
+
+    Get(play + "1:59&transactionId=2").Read();
+    std::string expected;
+    for (Time time = lastEnd - 1s; time < lastEnd; time += kFramePeriod)
+        expected += line(2) + VideoPacket(FrameAt(2, time));
+    expected += line(2) + GapPacket(2, lastEnd) + line(2) + GapPacket(2, kForEver);
+    ASSERT_TRUE(stream.Read(expected.size()) == expected);
+
+    Get(play + "0:19&transactionId=3").Read();
+    const auto next = line(3) + VideoPacket(FrameAt(2, kRecordingsStart + 19s));
+    EXPECT_TRUE(stream.Read(next.size()) == next) << "the stream stayed open";
 }
 
 TEST_F(Simulator, FindsWhatProtectingAndErasingHaveLeft)

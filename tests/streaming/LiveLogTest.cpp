@@ -90,9 +90,10 @@ TEST(LiveLog, WritesNoLineForEachFrameUnlessItsLevelIsDebug)
             const PrivateMachineRegistry registry(level);
             plugin.emplace();
         }
-        // Holds the run's file open, so that no other program's plug-in takes it for the oldest and deletes it.
-        log.Text();
         StreamAllChannels(recorder);
+        // The watcher holds each file that it has read open, and so keeps another test's plug-in from deleting this
+        // one's as the oldest in the folder once it is closed.
+        log.TextOfThisProcess();
         EXPECT_TRUE(plugin->Stop(30s));
 
         const std::string text = log.TextOfThisProcess();

@@ -198,6 +198,7 @@ TEST(PacketReader, ExportIsMoreLenient)
          {"beyond 16 MiB", Wire{.totalLength = 40 + (16 << 20) + 1}.Bytes(), {"length"}},
          {"no picture size", Video("") + Video(kKeyItem.substr(0, 9)), {"short", "short"}},
          {"audio", Audio("\x11") + Audio(kAudioItem, "x"), {"a1:4", "payload sum"}},
+         {"gaps, with a line or without", Gap() + kLine + Gap(), {"g1:0", "g1:0"}},
          {"sequence", Delta(9) + Key(30) + Delta(32), {"v9:4", "v30:4", "sequence"}}});
 }
 

@@ -5,6 +5,9 @@
 #include "client/CommandLine.h"
 #include "client/EventSink.h"
 #include "client/Plugin.h"
+#include "client/Progress.h"
+#include "foundation/Handle.h"
+#include "foundation/WideText.h"
 
 namespace client {
 namespace {
@@ -12,27 +15,30 @@ namespace {
 constexpr DISPID kRecordingProgress = 1;
 constexpr int kDone = 100;
 
-void ShowProgress(int percent)
-{
-    constexpr int kWidth = 50;
-    const std::string bar(percent * kWidth / kDone, '#');
-    std::fprintf(stderr, "\r[%-*s] %3d%%%s", kWidth, bar.c_str(), percent, percent == kDone ? "\n" : "");
-}
-
 void Record(const ComPtr<IArchiveWriter>& writer)
 {
-    // Each channel reports for itself, so the bar shows the one that is furthest.
-    int shown = -1;
+    // Each channel reports for itself, so the progress shown is that of the one that is furthest.
+    Progress progress;
     const Connection connection = Listen<_IArchiveWriterEvents>(writer, [&](const Event& event) {
-        if (event.id == kRecordingProgress && event.Integer(1) > shown)
-            ShowProgress(shown = static_cast<int>(event.Integer(1)));
+        if (event.id == kRecordingProgress)
+            progress.Show(static_cast<int>(event.Integer(1)));
     });
 
     const HRESULT started = writer->StartRecording();
     if (started == E_ACCESSDENIED)
         throw std::runtime_error("This user may not export.");
+    if (started == E_INVALIDARG)
+        throw std::runtime_error("The time given with --to must come after that given with --from.");
     com::Check(started);
-    PumpUntil([&] { return shown == kDone; }, std::chrono::milliseconds::max());
+    PumpUntil([&] { return progress.Percent() == kDone; }, std::chrono::milliseconds::max());
+}
+
+// The host's writer keeps its reasons to itself, so a failed export tries the place of its file once more.
+bool CanCreate(const std::filesystem::path& file)
+{
+    const tarsk::UniqueKernelHandle probe(
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return probe || GetLastError() == ERROR_FILE_EXISTS;
 }
 
 void Export(const CommandLine& line)
@@ -48,11 +54,18 @@ void Export(const CommandLine& line)
     com::Check(writer->put_StartTime(from));
     com::Check(writer->put_EndTime(to));
     com::Check(writer->put_Filename(file.Get()));
-    for (const long track : tracks)
-        com::Check(writer->AddTrack(track));
+    for (const long track : tracks) {
+        if (FAILED(writer->AddTrack(track)))
+            throw std::runtime_error("The recorder has no track " + std::to_string(track) + '.');
+    }
     Record(writer);
 
     const ArchiveWriterStatusEnum status = Get(writer, &IArchiveWriter::get_Status);
+    if (status == awsFailure) {
+        const std::filesystem::path path = absolute(std::filesystem::path(file.View()));
+        if (!CanCreate(path))
+            throw std::runtime_error("The file could not be written at " + tarsk::WideToUtf8(path.native()) + '.');
+    }
     if (status != awsCompleted)
         throw std::runtime_error(status == awsConnectionLost ? "The connection to the recorder was lost."
                                                              : "The export is incomplete; the plug-in's log says why.");
@@ -60,7 +73,13 @@ void Export(const CommandLine& line)
         std::fprintf(stderr, "Nothing was recorded in that time, so there is no file.\n");
 }
 
-const Command kExport("export", "URL --track N... --from TIME --to TIME --out FILE", Export);
+const Command kExport("export", "Writes the video and sound of the tracks in that window to an archive file.",
+                      {kUrl,
+                       {.name = "--track", .value = "N", .count = Option::kMany},
+                       {.name = "--from", .value = "TIME"},
+                       {.name = "--to", .value = "TIME"},
+                       {.name = "--out", .value = "FILE"}},
+                      Export);
 
 }  // namespace
 }  // namespace client
