@@ -31,7 +31,6 @@ constexpr size_t kMacAt = kHeaderSize + kBodySize;
 
 constexpr int kMacLength = 17;
 constexpr int kMaxMacFieldLength = 39;
-constexpr size_t kMaxNameLength = 31;
 constexpr size_t kMaxModelLength = 127;
 
 // Across subnets: a header that begins with its own size, and JSON.
@@ -124,7 +123,7 @@ std::optional<DeviceReply> ParseDeviceInfoWithinSubnet(std::span<const uint8_t> 
         return std::nullopt;
 
     const std::string_view lines = AsText(datagram.subspan(kMacAt + macLength));
-    const auto name = ExtractBetween(lines, "Name:", "\r\n", kMaxNameLength);
+    const auto name = ExtractBetween(lines, "Name:", "\r\n", lines.size());  // whole, as long as it is
     const auto model = ExtractBetween(lines, "Device:", "\r\n", kMaxModelLength);
     if (!name || !model || !IsSupportedModel(Printable(*model), LetterCase::Ignored))
         return std::nullopt;

@@ -20,8 +20,10 @@ bool IsWholeAnswer(const CommandReply& reply)
 
 std::optional<ExportStream> StreamOpener::Open(uint8_t channel, const ArchiveSettings& settings)
 {
-    const uint16_t port = m_commands.AskWebPort();
-    return settings.mode == awmPlayback ? OpenPlayback(channel, settings) : OpenLive(channel, port);
+    const std::optional<uint16_t> port = m_commands.AskWebPort();
+    if (!port)
+        return std::nullopt;
+    return settings.mode == awmPlayback ? OpenPlayback(channel, settings) : OpenLive(channel, *port);
 }
 
 // The stream is opened paused; a second request, on a connection of its own, starts it.

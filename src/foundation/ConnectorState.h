@@ -13,7 +13,12 @@ enum class ConnectorResult {
     WrongCredentials,
     OtherProtocol,
     TooManyUsers,
-    SessionExpired
+    SessionExpired,  // the recorder no longer knows the session, as after a restart: logged in again at once
+
+    // Finer reasons, which a host sees as the others but its error object names.
+    CredentialsTooLong,  // a badly formatted URL
+    NotAnswering,        // no reply within the time-out
+    TlsFailed,           // the TLS handshake failed, or the certificate did not verify
 };
 
 }  // namespace tarsk

@@ -19,7 +19,10 @@ std::optional<ConnectResultEnum> MapFinalResult(ConnectorResult result)
     case ConnectorResult::PortClosed:
     case ConnectorResult::OtherProtocol:
     case ConnectorResult::TooManyUsers:
-    case ConnectorResult::SessionExpired: return creConnectionFailure;
+    case ConnectorResult::SessionExpired:
+    case ConnectorResult::CredentialsTooLong:
+    case ConnectorResult::NotAnswering:
+    case ConnectorResult::TlsFailed: return creConnectionFailure;
     }
     return std::nullopt;
 }

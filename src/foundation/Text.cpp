@@ -59,6 +59,20 @@ std::optional<std::string_view> ExtractBetween(std::string_view text, std::strin
     return text.substr(0, length);
 }
 
+std::string EscapeControls(std::string_view text)
+{
+    constexpr unsigned char kDelete = 0x7F;
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < ' ' || byte == kDelete)
+            escaped += Format("\\x%02X", byte);
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 std::string EscapeQueryValue(std::string_view value)
 {
     constexpr std::string_view kSyntax = "#%&+;=?";

@@ -33,6 +33,9 @@ int32_t ParseInt32(std::string_view text) noexcept;
 std::optional<std::string_view> ExtractBetween(std::string_view text, std::string_view startKey,
                                                std::string_view endKey, size_t maxLength) noexcept;
 
+// Writes each control character as \xHH, so that a value from outside cannot end or split a log line.
+std::string EscapeControls(std::string_view text);
+
 // Percent-encodes what could end or split a value in a request's query; every other byte stays as it is.
 std::string EscapeQueryValue(std::string_view value);
 

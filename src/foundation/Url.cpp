@@ -104,6 +104,7 @@ void SetAddress(CURL& url, std::string_view address)
     if (!port)
         return;
     SetHost(url, address.substr(0, colon == kNotFound ? address.find(kQjOption) : colon), address);
+    url.host.resize(std::min(url.host.size(), url.host.find_first_of("/?")));  // a path or a query ends it too
 
     if (*port != 0)
         url.port = *port;
@@ -129,9 +130,8 @@ CURL CURL::Parse(std::string_view utf8)
 
     CURL parsed;
     parsed.url = text.substr(0, kMaxLength);
-    parsed.scheme = IfFits(TakeScheme(rest), kMaxSchemeLength);
-    if (parsed.scheme.empty())
-        parsed.scheme = "http";
+    const std::string_view scheme = TakeScheme(rest);
+    parsed.scheme = scheme.empty() ? std::string_view("http") : IfFits(scheme, kMaxSchemeLength);
     parsed.https = EqualsNoCase(parsed.scheme, "https");
 
     if (parsed.scheme == "file") {
@@ -144,7 +144,9 @@ CURL CURL::Parse(std::string_view utf8)
     const std::string_view userInfo = TakeUserInfo(rest);
     const bool hasUserInfo = beforeUserInfo.size() + rest.size() < text.size();
     SetCredentials(parsed, IfFits(userInfo, kMaxUserInfoLength));
-    SetAddress(parsed, rest);
+    parsed.hasCredentialsTooLong = parsed.user.size() + parsed.password.size() + 1 < userInfo.size();
+    if (parsed.https || EqualsNoCase(parsed.scheme, "http"))
+        SetAddress(parsed, rest);
 
     // Without a host, the rest may still hold a part of the password.
     if (parsed.host.empty()) {

@@ -6,8 +6,8 @@
 
 namespace tarsk {
 
-// A device URL: [scheme://][user[:password]@]host[:port][?QJ=1]. A part too long for its field is left empty, and so
-// is the host of a URL that cannot be used.
+// A device URL: [http|https://][user[:password]@]host[:port][?QJ=1]. A part too long for its field is left empty, and
+// so is the host of a URL that cannot be used: one of another scheme, or whose port is no number from 1 to 65535.
 struct CURL {
     static constexpr size_t kMaxLength = 399;
 
@@ -22,6 +22,7 @@ struct CURL {
     uint16_t port = 0;  // 0 when none is given and the scheme has no default.
     bool qj = false;
     bool https = false;
+    bool hasCredentialsTooLong = false;  // the user name or the password, and so left empty
 };
 
 // Any URL text, however malformed or cut, without all that may be a part of its password.

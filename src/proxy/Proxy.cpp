@@ -55,7 +55,10 @@ void RaiseConnectFailure(ConnectorResult result) noexcept
                                      L"The recorder refused the user name or the password.",
                                      L"The recorder speaks another protocol.",
                                      L"The recorder has too many users logged in.",
-                                     L"The session expired."};
+                                     L"The session expired.",
+                                     L"The user name or the password is longer than 63 bytes.",
+                                     L"The recorder is not answering.",
+                                     L"The TLS handshake with the recorder failed."};
     com::ExceptionInfo error;
     error.bstrSource = SysAllocString(L"QOR.Morvane.DeviceProxy");
     error.bstrDescription = SysAllocString(kReasons[static_cast<size_t>(result)]);
@@ -92,7 +95,7 @@ HRESULT CoProxy::Connect(BSTR url, long timeout, ConnectResultEnum* result, IDev
 {
     return com::Guard([&] {
         const std::string urlText = WideToUtf8(com::View(url));
-        LOG_OPERATE("url:%s, timeout:%ld.", RemoveUrlPassword(urlText).c_str(), timeout);
+        LOG_OPERATE("url:%s, timeout:%ld.", EscapeControls(RemoveUrlPassword(urlText)).c_str(), timeout);
 
         return Locked(*m_device, [&] {
             if (!result || !proxy)

@@ -15,7 +15,8 @@ namespace tarsk {
 
 // What a host application holds for one recorder. It connects once, and fires its events on the thread that created it.
 class CoProxy : public com::Object<IOpenDeviceConnect, com::Dual<IDeviceProxy>, com::Dual<IVelmoraControl>,
-                                   com::Events<_IDeviceProxyEvents, _IVelmoraEvents>, com::ClassInfo>,
+                                   com::Events<_IDeviceProxyEvents, _IVelmoraEvents>, com::ClassInfo,
+                                   com::SupportsErrorInfo<IOpenDeviceConnect>>,
                 public CThreadHook,
                 private _IiConnectorEvents,
                 private _IiStatusEvents,

@@ -158,9 +158,12 @@ HRESULT CoProxy::GetExportURL(DATE start, DATE end, BSTR* url) noexcept
             const auto seconds = [converter = m_device->GetTimeConverter()](DATE utc) {
                 return static_cast<int32_t>(converter->UtcToDeviceTime(utc).seconds);
             };
-            return AnsiToWide(Format("http://%s:%d/login.html?username=%s&password=%s&export_start=%d&export_end=%d",
-                                     m_device->Host(), m_device->GetUrl().port, login->base64UserName.c_str(),
-                                     login->base64Password.c_str(), seconds(start), seconds(end)));
+            // The recorder serves its pages where the URL points, with TLS for HTTPS.
+            const CURL& device = m_device->GetUrl();
+            return AnsiToWide(Format("%s://%s:%d/login.html?username=%s&password=%s&export_start=%d&export_end=%d",
+                                     device.https ? "https" : "http", m_device->Host(), device.port,
+                                     login->base64UserName.c_str(), login->base64Password.c_str(), seconds(start),
+                                     seconds(end)));
         });
     });
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/Log.h"
 #include "session/IiCommand.h"
+#include "session/ReplyText.h"
 
 namespace tarsk {
 namespace {
@@ -137,6 +138,10 @@ void CAsyncCommand::Execute(const MailBoxMessage& message)
                                                 .timeout = message.isSlow ? std::optional(kSlowTimeout) : std::nullopt,
                                                 .abort = &m_abort});
     LOG_DEBUG("AsyncCommand: %s(): response='%s'", name, reply.text.c_str());
+    if (reply.result == CommandResult::Ok && IsSessionRefused(reply.status, reply.text)) {
+        LOG_WARNING("AsyncCommand: The recorder refused a command for a session that it does not know.");
+        m_connector->HandleSessionExpired();
+    }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ SocketResult CMySocket::SocketConnect(const SocketOptions& options, const CEvent
     if (secured == SocketResult::Ok || secured == SocketResult::Aborted)
         return secured;
     LOG_ERROR("SSL_connect failed.");
+    m_hasHandshakeFailed = true;
     if (m_pSsl->WasCertificateRefused())
         options.tls->Forget();
     return SocketResult::Failed;

@@ -38,6 +38,9 @@ public:
 
     SocketResult CreateSocket(const SocketOptions& options, const CEvent* abort);
 
+    // Whether CreateSocket failed in the TLS handshake, after TCP had connected.
+    bool HasHandshakeFailed() const noexcept { return m_hasHandshakeFailed; }
+
     SocketResult WaitWritable(std::chrono::milliseconds timeout, const CEvent* abort);
 
     // Sends all of the bytes.
@@ -71,6 +74,7 @@ private:
     std::chrono::milliseconds m_sendTimeout = kForever;
     std::chrono::milliseconds m_replyTimeout{};
     bool m_isConnected = false;
+    bool m_hasHandshakeFailed = false;
 };
 
 }  // namespace tarsk

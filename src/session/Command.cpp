@@ -35,8 +35,13 @@ OpenRequest Open(const SocketOptions& options, std::string_view text, const CEve
 {
     auto socket = std::make_unique<CMySocket>();
     const SocketResult connected = socket->CreateSocket(options, abort);
+    const int error = WSAGetLastError();
     if (connected == SocketResult::TimedOut)
         return {CommandResult::ConnectTimedOut};
+    if (connected == SocketResult::Failed && socket->HasHandshakeFailed())
+        return {CommandResult::TlsFailed};
+    if (connected == SocketResult::Failed && error == WSAECONNREFUSED)
+        return {CommandResult::Refused};
     if (connected != SocketResult::Ok || socket->SocketSend(text, abort) != SocketResult::Ok)
         return {CommandResult::NotSent};
     return {CommandResult::Ok, std::move(socket)};
@@ -46,7 +51,7 @@ OpenRequest Open(const SocketOptions& options, std::string_view text, const CEve
 OpenRequest OpenQuietly(const SocketOptions& options, std::string_view text, const CEvent* abort)
 {
     OpenRequest request = Open(options, text, abort);
-    return request.socket ? std::move(request) : OpenRequest{CommandResult::NotSent};
+    return request.result == CommandResult::ConnectTimedOut ? OpenRequest{CommandResult::NotSent} : std::move(request);
 }
 
 // What ends the wait for a reply. Some callers cannot abort, so a recorder that never stops must not hold them.
@@ -107,7 +112,7 @@ public:
     CommandReply ReadCompleteResponse(CMySocket& socket, const CEvent* abort) override;
 
 private:
-    static std::optional<ReplyHeader> ReadHeader(CMySocket& socket, const Patience& patience);
+    static std::optional<ReplyHeader> ReadHeader(CMySocket& socket, const Patience& patience, SocketResult& end);
     Patience PatienceFor(const CMySocket& socket, const CEvent* abort) const;
 
     SocketOptions MakeOptions(std::optional<uint16_t> webPort, milliseconds timeout);
@@ -219,9 +224,12 @@ CommandReply CCommand::ExecuteAndRead(const CgiRequest& request)
 CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
 {
     const Patience patience = PatienceFor(socket, abort);
-    const std::optional<ReplyHeader> header = ReadHeader(socket, patience);
-    if (!header)
-        return {CommandResult::Unreadable};
+    SocketResult headerEnd = SocketResult::Ok;
+    const std::optional<ReplyHeader> header = ReadHeader(socket, patience, headerEnd);
+    if (!header) {
+        const bool isSilent = headerEnd == SocketResult::TimedOut && socket.ReceivedText().empty();
+        return {isSilent ? CommandResult::Silent : CommandResult::Unreadable};
+    }
 
     const SocketResult end = ReceiveToEnd(socket, patience);
     const int error = WSAGetLastError();
@@ -239,7 +247,8 @@ CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
 CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* abort)
 {
     const Patience patience = PatienceFor(socket, abort);
-    const std::optional<ReplyHeader> header = ReadHeader(socket, patience);
+    SocketResult headerEnd = SocketResult::Ok;
+    const std::optional<ReplyHeader> header = ReadHeader(socket, patience, headerEnd);
     if (!header)
         return {CommandResult::Unreadable};
 
@@ -280,8 +289,8 @@ CommandReply CCommand::ReadCompleteResponse(CMySocket& socket, const CEvent* abo
     return {hasGivenUp ? CommandResult::Unreadable : CommandResult::Ok, TakeText(socket, size), isCutShort};
 }
 
-// Consumes the header, and nothing of what follows it.
-std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const Patience& patience)
+// Consumes the header, and nothing of what follows it. `end` is the outcome of the read that failed.
+std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const Patience& patience, SocketResult& end)
 {
     for (;;) {
         const std::string_view text = socket.ReceivedText().substr(0, kMaxReplyHeaderSize);
@@ -294,6 +303,7 @@ std::optional<ReplyHeader> CCommand::ReadHeader(CMySocket& socket, const Patienc
             return std::nullopt;
         }
         if (const SocketResult result = ReceiveMore(socket, patience); result != SocketResult::Ok) {
+            end = result;
             if (const int error = WSAGetLastError(); result != SocketResult::Aborted)
                 LOG_AND_TRACE(LogLevel::Warning, kTraceError, nullptr, "Read http header error. Error code=%d.", error);
             return std::nullopt;

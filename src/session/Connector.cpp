@@ -31,8 +31,19 @@ const char* Describe(ConnectorResult result)
                                    "The provided credentials were wrong",
                                    "The device does not use the same protocol as this proxy",
                                    "Cannot log in because there are already too many users",
-                                   "Login session of current user expired because KeepAlive failed"};
+                                   "Login session of current user expired because KeepAlive failed",
+                                   "The user name or the password is longer than 63 bytes",
+                                   "The device did not answer within the time-out",
+                                   "The TLS handshake with the device failed"};
     return kTexts[static_cast<size_t>(result)];
+}
+
+ConnectorResult JudgeUrl(const CURL& url)
+{
+    if (url.hasCredentialsTooLong)
+        return ConnectorResult::CredentialsTooLong;
+    const bool isWeb = url.https || EqualsNoCase(url.scheme, "http");
+    return url.host.empty() || !isWeb ? ConnectorResult::BadUrl : ConnectorResult::Ok;
 }
 
 // An exception fails the step, not the thread: a client may be waiting for it, and the session needs it. The line
@@ -102,6 +113,14 @@ void CConnector::HandleConnectionProblem()
     Post(ConnectorCommand::ConnectionProblem);
 }
 
+void CConnector::HandleSessionExpired()
+{
+    if (!IsConnected())
+        return;
+    LOG_OPERATE("Mailbox command = session expired.");
+    Post(ConnectorCommand::SessionExpired);
+}
+
 void CConnector::OnCommandExecutionTimedOut(const std::string& /*path*/)
 {
     LOG_ENTRY();
@@ -147,6 +166,8 @@ void CConnector::ConnectionThread()
             CarryOutConnect(thread);
         else if (command == ConnectorCommand::ConnectionProblem && m_state == Connected)
             ChangeConnectionState(TemporarilyDisconnected, ConnectorResult::NotReachable);
+        else if (command == ConnectorCommand::SessionExpired && m_state == Connected)
+            RenewSession(thread);
         else if (m_state == Connected)
             KeepSessionAlive(thread);
         else if (m_state == TemporarilyDisconnected)
@@ -177,6 +198,8 @@ void CConnector::KeepSessionAlive(ThreadState& thread)
     const ConnectorResult result = Attempt(TARSK_LOG_SITE, [&] { return thread.session.DoKeepAlive(); });
     if (result == ConnectorResult::Ok || !IsConnected()) {
         thread.failedKeepAlives = 0;
+    } else if (result == ConnectorResult::SessionExpired) {
+        RenewSession(thread);
     } else if (++thread.failedKeepAlives < kMaxFailedKeepAlives) {
         LOG_WARNING("DoKeepAlive timeout.=%u", thread.failedKeepAlives);
     } else {
@@ -187,6 +210,14 @@ void CConnector::KeepSessionAlive(ThreadState& thread)
     }
 }
 
+// Another try would meet the same refusal, so the session is renewed at once.
+void CConnector::RenewSession(ThreadState& thread)
+{
+    LOG_WARNING("Connector: The recorder no longer knows the session; logging in again.");
+    ChangeConnectionState(TemporarilyDisconnected, ConnectorResult::SessionExpired);
+    Reconnect(thread);
+}
+
 void CConnector::Reconnect(ThreadState& thread)
 {
     const ConnectorResult result = Attempt(TARSK_LOG_SITE, [&] { return DoAttemptReconnect(thread.session); });
@@ -195,7 +226,8 @@ void CConnector::Reconnect(ThreadState& thread)
 
     // The troubles of the old session do not count against the new one.
     thread.failedKeepAlives = 0;
-    if (CScopedLock lock(m_mailboxLock); m_posted == ConnectorCommand::ConnectionProblem)
+    if (CScopedLock lock(m_mailboxLock);
+        m_posted == ConnectorCommand::ConnectionProblem || m_posted == ConnectorCommand::SessionExpired)
         m_posted = ConnectorCommand::None;
 
     ChangeConnectionState(result == ConnectorResult::Ok ? Connected : TemporarilyDisconnected, result);
@@ -249,8 +281,8 @@ ConnectorResult CConnector::DoConnectToDeviceAndInitialize(CRecorderSession& ses
     params.command->SetDefaultTimeout();
     m_device.Update(ConnectionData{url, params.timeConverter, params.command, params.status});
 
-    ConnectorResult result = ConnectorResult::BadUrl;
-    if (!url.host.empty())
+    ConnectorResult result = JudgeUrl(url);
+    if (result == ConnectorResult::Ok)
         result = PassesPing() ? session.DoLoginToDevice(LoginKind::First) : ConnectorResult::NotReachable;
     if (result == ConnectorResult::Ok)
         BuildDeviceInfo(m_device, LoginKind::First);

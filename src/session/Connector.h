@@ -21,6 +21,7 @@ public:
     void Connect(ConnectParams params) override;
     void Disconnect() override;
     void HandleConnectionProblem() override;
+    void HandleSessionExpired() override;
 
     ConnectorState GetConnectionState() const override { return m_state; }
     ConnectorResult GetConnectResult() const override { return m_result; }
@@ -31,7 +32,7 @@ public:
 
 private:
     // In the order of their rank: a command that still waits is replaced only by a later one of this list.
-    enum class ConnectorCommand { None, Connect, ConnectionProblem, Disconnect, Terminate };
+    enum class ConnectorCommand { None, Connect, ConnectionProblem, SessionExpired, Disconnect, Terminate };
 
     // What only the connection thread touches. It lives on that thread's stack.
     struct ThreadState {
@@ -47,6 +48,7 @@ private:
     void ConnectionThread();
     void CarryOutConnect(ThreadState& thread);
     void KeepSessionAlive(ThreadState& thread);
+    void RenewSession(ThreadState& thread);
     void Reconnect(ThreadState& thread);
     void ChangeConnectionState(ConnectorState state, ConnectorResult result) noexcept;
     void FireConnectionStateChanged(ConnectorState state, ConnectorResult result);

@@ -15,12 +15,23 @@ using enum ConnectorResult;
 
 constexpr uint32_t kAudioSampleRate = 8000;
 
-ConnectorResult MapCommandResult(CommandResult result)
+}  // namespace
+
+ConnectorResult MapCommandResult(CommandResult result) noexcept
 {
-    if (result == CommandResult::Ok)
-        return Ok;
-    return result == CommandResult::Unreadable ? OtherProtocol : NotReachable;
+    switch (result) {
+    case CommandResult::Ok: return Ok;
+    case CommandResult::Unreadable: return OtherProtocol;
+    case CommandResult::Refused: return PortClosed;
+    case CommandResult::TlsFailed: return TlsFailed;
+    case CommandResult::Silent: return NotAnswering;
+    case CommandResult::NotSent:
+    case CommandResult::ConnectTimedOut: break;
+    }
+    return NotReachable;
 }
+
+namespace {
 
 // The outcome of a request whose reply was read with `hasValue`.
 ConnectorResult JudgeInfoReply(ConnectorResult requestResult, bool hasValue)
@@ -46,7 +57,8 @@ bool HasInteractiveDesktop()
 RecorderReply CDeviceQueries::Get(std::string path) const
 {
     CommandReply reply = m_device.GetCommand()->ExecuteAndRead({.path = std::move(path), .abort = &m_abort});
-    return {MapCommandResult(reply.result), std::move(reply.text), reply.isCutShort};
+    const bool isRefused = reply.result == CommandResult::Ok && IsSessionRefused(reply.status, reply.text);
+    return {isRefused ? SessionExpired : MapCommandResult(reply.result), std::move(reply.text), reply.isCutShort};
 }
 
 RecorderReply CDeviceQueries::DVRGetConnectInfo() const

@@ -5,9 +5,13 @@
 
 #include "foundation/ConnectorState.h"
 #include "foundation/Sync.h"
+#include "session/IiCommand.h"
 #include "session/IiProxyData.h"
 
 namespace tarsk {
+
+// What the connection worker reports for the outcome of a request.
+ConnectorResult MapCommandResult(CommandResult result) noexcept;
 
 // A reply of the recorder to the connection worker.
 struct RecorderReply {

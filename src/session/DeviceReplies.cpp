@@ -11,8 +11,6 @@
 namespace tarsk {
 namespace {
 
-constexpr size_t kMaxValueLength = 31;
-
 // The early firmware does not know its own release number.
 struct OutdatedFirmware {
     std::string_view version;
@@ -33,9 +31,15 @@ std::optional<std::string_view> FindOutdatedRelease(std::string_view version) no
     return std::nullopt;
 }
 
+// Free text is read whole, without its line end: only the reply's size bounds it. A value with a control character
+// in it, other than a tab, is noise and not text.
 std::optional<std::string_view> ReadLine(std::string_view text, std::string_view key)
 {
-    return ExtractBetween(text, key, "\n", kMaxValueLength);
+    constexpr uint8_t kDelete = 0x7F;
+    const std::optional<std::string_view> value = ExtractValue(text, key, text.size());
+    const bool isText =
+        value && std::ranges::none_of(*value, [](uint8_t c) { return (c < ' ' && c != '\t') || c == kDelete; });
+    return isText ? value : std::nullopt;
 }
 
 uint32_t ReadCount(std::string_view value, uint32_t limit)
@@ -87,7 +91,7 @@ uint32_t ParsePtzMask(std::string_view text, uint32_t channels)
 {
     uint32_t mask = 0;
     for (uint32_t channel = 0; channel < channels; ++channel) {
-        const auto protocol = ExtractValue(text, Format("table.Ptz[%u].ProtocolName=", channel), kMaxValueLength);
+        const auto protocol = ReadLine(text, Format("table.Ptz[%u].ProtocolName=", channel));
         if (protocol && *protocol != "NONE")
             mask |= Bit(channel);
     }

@@ -8,7 +8,7 @@
 
 namespace tarsk {
 
-// The counts are cut to what the plug-in can serve. Texts keep the carriage return that ends their line.
+// The counts are cut to what the plug-in can serve. Texts are whole, without the carriage return that ends their line.
 struct ProductDefinition {
     uint32_t channels = 0;
     uint32_t alarmOutputs = 0;

@@ -18,6 +18,9 @@ enum class CommandResult {
     NotSent,          // no connection could be made, or the request could not be sent whole
     ConnectTimedOut,  // the listeners are told
     Unreadable,
+    Refused,    // the port does not accept connections
+    TlsFailed,  // the handshake failed, or the certificate did not verify
+    Silent,     // no reply came within the time-out
 };
 
 // A GET request. It goes out with the Basic authorization of the device URL.

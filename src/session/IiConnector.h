@@ -74,6 +74,10 @@ public:
     // For a component that has lost its own connection to the recorder.
     virtual void HandleConnectionProblem() = 0;
 
+    // For a component whose request the recorder refused as one of a session that it no longer knows. The connection
+    // thread logs in again at once.
+    virtual void HandleSessionExpired() = 0;
+
     virtual std::string GetConnectionIdText() const = 0;
 
     // The "QJ" of the last login reply.

@@ -150,8 +150,9 @@ void CProxyData::Update(ConnectionData connection)
     m_state = ProxyDataState::GotConnectionUpdate;
 
     const CURL& url = GetUrl();
-    LOG_DEBUG("Url:%s, address:%s, port:%d, protocol:%s, user name:%s.", RemoveUrlPassword(url.url).c_str(),
-              url.host.c_str(), url.port, url.scheme.c_str(), url.user.c_str());
+    LOG_DEBUG("Url:%s, address:%s, port:%d, protocol:%s, user name:%s.",
+              EscapeControls(RemoveUrlPassword(url.url)).c_str(), EscapeControls(url.host).c_str(), url.port,
+              EscapeControls(url.scheme).c_str(), EscapeControls(url.user).c_str());
 }
 
 void CProxyData::Publish(LoginData login)

@@ -16,15 +16,17 @@ constexpr char kCallPath[] = "RPC2";
 
 }  // namespace
 
-// A reply that cannot be read is an empty text, which the caller then fails to parse.
+// A reply that cannot be read is an empty text, which the caller then fails to parse; a recorder that stays silent
+// is not answering.
 RecorderReply CRecorderSession::Call(const char* path, const std::string& body, std::optional<uint32_t> sessionCookie,
                                      const CEvent* abort)
 {
     const auto command = m_device.GetCommand();
     const OpenRequest request = command->ExecutePostRequest(path, body, sessionCookie, abort);
     if (request.result != CommandResult::Ok)
-        return {NotReachable};
-    return {Ok, command->ReadResponse(*request.socket, abort).text};
+        return {MapCommandResult(request.result)};
+    CommandReply reply = command->ReadResponse(*request.socket, abort);
+    return {reply.result == CommandResult::Silent ? NotAnswering : Ok, std::move(reply.text)};
 }
 
 ConnectorResult CRecorderSession::DoLoginToDevice(LoginKind kind)
@@ -48,6 +50,8 @@ ConnectorResult CRecorderSession::DoLoginToDevice(LoginKind kind)
     }
     if (const auto status = m_device.GetStatus())
         status->SetStatusJson(m_statusJson);
+    if (m_device.GetUrl().https)
+        LOG_WARNING("The streams of this HTTPS device are not encrypted: video and audio come over plain TCP.");
     return m_queries.CheckFirmware(kind);
 }
 
@@ -84,7 +88,8 @@ ConnectorResult CRecorderSession::DoKeepAlive()
         keepAlive.result == Ok ? m_queries.DVRGetConnectInfo() : RecorderReply{keepAlive.result};
 
     const bool isAborted = m_abort.Wait({});
-    if (!isAborted && (connectInfo.result == Ok || connectInfo.result == NotReachable))
+    const bool isUnreachable = connectInfo.result == NotReachable || connectInfo.result == PortClosed;
+    if (!isAborted && (connectInfo.result == Ok || isUnreachable))
         m_report(keepAlive.text, connectInfo.text);
     return connectInfo.result;
 }

@@ -11,6 +11,10 @@ std::optional<std::string_view> ExtractValue(std::string_view text, std::string_
 
 bool IsResponseOk(std::string_view text) noexcept;
 
+// Whether the recorder refused a request as one of a session that it does not know, as it does after a restart:
+// status 401, or a body that says no more than "Unauthorized".
+bool IsSessionRefused(std::optional<int> status, std::string_view text) noexcept;
+
 // From the reply to a stream request; nothing when it names none. Still to be escaped for a request.
 std::optional<std::string_view> ExtractStreamId(std::string_view text) noexcept;
 

@@ -7,9 +7,8 @@
 
 namespace tarsk {
 
-uint16_t GetWebHttpPort(IiCommand& command, const CEvent* abort)
+std::optional<uint16_t> GetWebHttpPort(IiCommand& command, const CEvent* abort)
 {
-    constexpr uint16_t kHttpsWebPort = 80;
     constexpr size_t kMaxLength = 31;
 
     const CommandReply reply =
@@ -24,7 +23,12 @@ uint16_t GetWebHttpPort(IiCommand& command, const CEvent* abort)
     if (const std::optional<uint16_t> learned = command.GetLearnedWebPort())
         return *learned;
     const CURL& url = command.GetUrl();
-    return url.https || url.port == 0 ? kHttpsWebPort : url.port;
+    if (url.https || url.port == 0) {
+        LOG_ERROR("The recorder names no port for its streams, and they are not sent the credentials in clear to a "
+                  "port that nobody named.");
+        return std::nullopt;
+    }
+    return url.port;
 }
 
 }  // namespace tarsk

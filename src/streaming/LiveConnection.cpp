@@ -1,7 +1,9 @@
 #include "streaming/LiveConnection.h"
 
 #include "foundation/Log.h"
+#include "session/HttpReply.h"
 #include "session/IiCommand.h"
+#include "session/ReplyText.h"
 #include "streaming/PacketLog.h"
 
 namespace tarsk {
@@ -67,6 +69,11 @@ LiveOpenResult CLiveConnection::Open(uint16_t webPort)
 bool CLiveConnection::Receive()
 {
     const SocketResult result = m_socket->SocketRecv(std::chrono::milliseconds::zero(), nullptr);
+    if (!m_hasReplyHeader) {
+        const std::optional<ReplyHeader> header = ParseReplyHeader(m_socket->ReceivedText());
+        m_hasReplyHeader = header.has_value();
+        m_isSessionRefused = header && tarsk::IsSessionRefused(header->status, {});
+    }
     return result == SocketResult::Ok || result == SocketResult::TimedOut;
 }
 

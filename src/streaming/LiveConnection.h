@@ -43,6 +43,9 @@ public:
     // Logs what was lost with the connection.
     void ReportEnd() const noexcept;
 
+    // Whether the recorder refused the request as one of a session that it does not know.
+    bool IsSessionRefused() const noexcept { return m_isSessionRefused; }
+
 private:
     const std::shared_ptr<IiProxyData> m_device;
     const uint32_t m_channel;
@@ -53,6 +56,8 @@ private:
     std::unique_ptr<CMySocket> m_socket;
     PacketReader m_reader{kLivePacketRules};
     VideoBreakLog m_breaks{m_channel};
+    bool m_hasReplyHeader = false;  // the reply's header has come, and was judged
+    bool m_isSessionRefused = false;
 };
 
 }  // namespace tarsk

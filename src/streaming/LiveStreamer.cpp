@@ -281,6 +281,11 @@ void CLiveStreamer::RetrieveStreamingData(SocketMapEntry& entry, CLiveDelivery& 
 
     // However the recorder ended it, the channel alone is opened again; the others go on.
     connection.ReportEnd();
+    if (connection.IsSessionRefused()) {
+        LOG_WARNING("%s: The recorder refused channel %u for a session that it does not know.", kName,
+                    connection.Channel());
+        m_init.connector->HandleSessionExpired();
+    }
     Close(entry);
     entry.hasBroken = true;
     m_hasNews = true;
@@ -321,9 +326,13 @@ LiveOpenResult CLiveStreamer::Open(CLiveConnection& connection)
     uint16_t port = 0;
     {
         CScopedLock lock(m_portLock);
-        port = m_webPort ? *m_webPort : GetWebHttpPort(*m_init.device->GetCommand(), &abort);
+        const std::optional<uint16_t> webPort =
+            m_webPort ? m_webPort : GetWebHttpPort(*m_init.device->GetCommand(), &abort);
         if (abort.Wait(0ms))
             return LiveOpenResult::NoConnection;
+        if (!webPort)
+            return LiveOpenResult::NotStreamed;
+        port = *webPort;
         m_webPort = port;
     }
     const LiveOpenResult result = connection.Open(port);

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "session/ReplyText.h"
 #include "session/WebPort.h"
+#include "streaming/ReplayLog.h"
 
 namespace tarsk {
 namespace {
@@ -18,13 +19,15 @@ bool IsRefusal(const CommandReply& reply) noexcept
 
 }  // namespace
 
-uint16_t CReplayCommands::AskWebPort()
+std::optional<uint16_t> CReplayCommands::AskWebPort()
 {
     return m_webPort = GetWebHttpPort(*m_init.device->GetCommand(), &m_abort);
 }
 
 PlaybackStream CReplayCommands::RequestStream(PlaybackOpening opening, StreamConnect connect)
 {
+    if (!m_webPort)
+        return {};
     opening.sessionId = m_init.device->GetSessionId();
     const CgiRequest request{
         .path = GetStreamPath(opening), .webPort = m_webPort, .keepAlive = true, .abort = &m_abort};
@@ -39,6 +42,8 @@ PlaybackStream CReplayCommands::RequestStream(PlaybackOpening opening, StreamCon
 
 CommandReply CReplayCommands::Control(std::string path)
 {
+    if (!m_webPort)
+        return {};
     return m_init.device->GetCommand()->ExecuteAndRead(
         {.path = std::move(path), .webPort = m_webPort, .abort = &m_abort});
 }
@@ -53,6 +58,12 @@ StreamOpening CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint
     PlaybackStream stream = RequestStream({channel, localStart, deviceTransactionId, isExport}, StreamConnect::Quick);
     if (stream.socket)
         LOG_DEBUG("responese=%s.", stream.reply.text.c_str());
+    if (stream.reply.result == CommandResult::Ok && IsSessionRefused(stream.reply.status, stream.reply.text)) {
+        LOG_WARNING("%s: The recorder refused channel %u for a session that it does not know.", kReplayStreamerName,
+                    channel);
+        m_init.connector->HandleSessionExpired();
+        return StreamOpening::Failed;
+    }
     if (stream.reply.result != CommandResult::Ok) {
         TRACE_ERROR("[%s] DVRStartReplayStream() failed", m_init.device->Host());
         return stream.socket ? StreamOpening::Failed : StreamOpening::Unreachable;

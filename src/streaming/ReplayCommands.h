@@ -32,7 +32,8 @@ public:
     CReplayCommands(const ProxyConnectorInit& init, const CEvent& abort) noexcept : m_init(init), m_abort(abort) {}
 
     // Comes before the others.
-    uint16_t AskWebPort();
+    // Nothing when the recorder names no port to which the credentials may go; then no request is sent.
+    std::optional<uint16_t> AskWebPort();
 
     // The session id is the device's.
     PlaybackStream RequestStream(PlaybackOpening opening, StreamConnect connect);
@@ -54,7 +55,7 @@ private:
 
     const ProxyConnectorInit& m_init;
     const CEvent& m_abort;
-    uint16_t m_webPort = 0;
+    std::optional<uint16_t> m_webPort;
 };
 
 }  // namespace tarsk

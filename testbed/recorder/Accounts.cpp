@@ -82,6 +82,8 @@ bool Accounts::Admits(const Exchange& exchange, const Settings& settings)
         return false;
 
     const std::lock_guard lock(m_mutex);
+    if (m_expired.contains(user->name))
+        return false;
     if (request.path.ends_with("&keepalive"))
         return std::ranges::any_of(m_sessions, [&](const auto& session) { return session.second == user->name; });
     if (request.Parameter("action") == "getStream" || exchange.Asks("fastFileFind", "findFile"))
@@ -98,10 +100,14 @@ std::vector<uint32_t> Accounts::Sessions()
     return ids;
 }
 
-void Accounts::Forget()
+void Accounts::Forget(bool endSessions)
 {
     const std::lock_guard lock(m_mutex);
     m_challenged.clear();
+    if (!endSessions)
+        return;
+    for (const auto& [id, user] : m_sessions)
+        m_expired.insert(user);
     m_sessions.clear();
 }
 
@@ -127,6 +133,7 @@ Json::Value Accounts::LogIn(const Json::Value& call, const Settings& settings)
         return Failure(kTooManyUsers);
 
     m_sessions[SessionOf(call)] = user->name;
+    m_expired.erase(user->name);
     auto reply = Success();
     reply["params"]["QJ"] = settings.qj;
     reply["session"] = call["session"];

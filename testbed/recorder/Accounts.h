@@ -18,7 +18,10 @@ public:
     bool Admits(const Exchange& exchange, const Settings& settings);
 
     std::vector<uint32_t> Sessions();
-    void Forget();
+
+    // A restart: the logins under way end, and with `endSessions` also the sessions. Then every request of a user
+    // who had one, but a login, is refused until that user has logged in again.
+    void Forget(bool endSessions);
 
 private:
     Json::Value LogIn(const Json::Value& call, const Settings& settings);
@@ -28,6 +31,7 @@ private:
     uint32_t m_issued = 0;
     std::set<uint32_t> m_challenged;
     std::map<uint32_t, std::string> m_sessions;  // with their users
+    std::set<std::string> m_expired;             // users whose sessions a restart has ended
 };
 
 }  // namespace sim

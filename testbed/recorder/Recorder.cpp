@@ -171,7 +171,7 @@ void Recorder::Stop()
     m_parts->running = false;
     m_parts->UpdateDiscovery();
     m_parts->server.Stop();
-    m_parts->accounts.Forget();
+    m_parts->accounts.Forget(m_parts->model.Current()->forgetsSessions);
     m_parts->signals.Forget();
     m_parts->searches.Forget();
     m_parts->streams.Forget();

@@ -75,8 +75,8 @@ public:
     // Ends the open connections that match, at once, with Action::Close or Action::Reset.
     void Drop(std::string_view match, Action how = Action::Close);
 
-    // While stopped it refuses connections, and keeps its ports. Sessions are lost, so keep-alives fail until the
-    // client has logged in again.
+    // While stopped it refuses connections, and keeps its ports. With `forgetsSessions` a restart ends the sessions,
+    // and every request but a login gets "401 Unauthorized" until the client has logged in again.
     void Stop();
     void Start();
     void Restart();

@@ -76,7 +76,7 @@ struct Settings {
     bool forgetsSessions = false;      // a restart ends every session, and a request with an old one gets a 401
 
     std::string model = "DVR-MVNE-16A";
-    std::string name = "Harbour Street";
+    std::string name = "Harbour Street";  // of any length and script, in UTF-8
     std::string mac = "02:00:5e:10:00:01";
     std::string firmwareVersion = "version=v1.4.2(2024-01-15)";
     std::string softwareVersion = "version=3.200.0000.4";

@@ -156,8 +156,9 @@ void PrintFootprint(const char* when, const Footprint& footprint)
 void Run()
 {
     const minutes length = Length();
-    SimulatorProcess simulator("--channels 16 --frame-size 20000 --files 32 --file-seconds 600 --recorders " +
-                               std::to_string(kRecorders));
+    SimulatorProcess simulator(
+        "--forgets-sessions --channels 16 --frame-size 20000 --files 32 --file-seconds 600 --recorders " +
+        std::to_string(kRecorders));
     std::vector<ComPtr<IDeviceProxy>> proxies;
     while (std::ssize(proxies) < kRecorders)
         proxies.push_back(Connect(simulator.NextUrl()));

@@ -70,6 +70,14 @@ TEST(Datagrams, IgnoresFaultyAndForeignRepliesWithinTheSubnet)
     const std::string lines = "Name:Quay\r\nDevice:DVR-MVNE-16A\r\n";
     const auto withLines = [](const std::string& text) { return WithinSubnetReply("", text); };
     EXPECT_TRUE(Within(withLines("Device:dvr-mvle\r\nName:" + std::string(31, 'n') + "\r\n")));
+    const std::string longName = "Magazyn \xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA \xC5\xBB\xC3\xB3\xC5\x82"
+                                 "ta \xC5\x9A"
+                                 "ci\xC4\x85"
+                                 "na";  // 33 bytes
+    const auto found = Within(withLines("Name:" + longName + "\r\nDevice:DVR-MVNE-16A\r\n"));
+    ASSERT_TRUE(found) << "a name is read whole";
+    EXPECT_EQ(found->name, longName);
     EXPECT_TRUE(Within(withLines(lines + std::string(kDatagramBufferSize - 124 - lines.size(), 'x'))))
         << "a whole reply that fills the buffer";
 
@@ -82,7 +90,6 @@ TEST(Datagrams, IgnoresFaultyAndForeignRepliesWithinTheSubnet)
              withLines("Name:Quay\r\nDevice:DVR-OTHR-16A\r\n"),
              withLines("Name:Quay\r\nDevice:DVR-MVNE-16A"),
              withLines("Device:DVR-MVNE-16A\r\n"),
-             withLines("Name:" + std::string(32, 'n') + "\r\nDevice:DVR-MVNE-16A\r\n"),
              withLines("Name:Quay\r\nDevice:DVR-MVNE" + std::string(120, 'x') + "\r\n"),
          })
         EXPECT_FALSE(Within(datagram)) << testing::PrintToString(datagram);

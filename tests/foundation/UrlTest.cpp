@@ -11,8 +11,8 @@ namespace {
 std::string Parts(const std::string& text)
 {
     const CURL url = CURL::Parse(text);
-    return Format("%s|%s|%s|%s|%d%s%s", url.scheme.c_str(), url.user.c_str(), url.password.c_str(), url.host.c_str(),
-                  url.port, url.https ? " tls" : "", url.qj ? " qj" : "");
+    return Format("%s|%s|%s|%s|%d%s%s%s", url.scheme.c_str(), url.user.c_str(), url.password.c_str(), url.host.c_str(),
+                  url.port, url.https ? " tls" : "", url.qj ? " qj" : "", url.hasCredentialsTooLong ? " long" : "");
 }
 
 using Cases = std::initializer_list<std::pair<std::string, std::string>>;
@@ -30,13 +30,17 @@ TEST(Url, SplitsIntoParts)
         {"https://dvr:8443?QJ=1", "https|||dvr|8443 tls qj"},
         {"HTTPS://dvr/", "HTTPS|||dvr|443 tls"},
         {"ann@dvr:81/a/path", "http|ann||dvr|81"},
+        {"http://ann:pw@10.0.0.1/index.html", "http|ann|pw|10.0.0.1|80"},
+        {"dvr?x=1", "http|||dvr|80"},
         {"dvr:8080/" + std::string(40, 'p') + "?QJ=1", "http|||dvr|8080 qj"},
         {"dvr:/", "http|||dvr|80"},
         {"dvr/?QJ=1", "http|||dvr|80 qj"},
         {"dvr?QJ=2", "http|||dvr|80"},
-        {"rtsp://dvr", "rtsp|||dvr|0"},
+        {"rtsp://dvr", "rtsp||||0"},
+        {"ftp://ann:pw@dvr:21", "ftp|ann|pw||0"},
+        {std::string(10'000, 's') + "://dvr", "||||0"},
         {"file://C:/clips/", "file|||C:/clips|0"},
-        {"FILE://dvr:81", "FILE|||dvr|81"},
+        {"FILE://dvr:81", "FILE||||0"},
         {"", "http||||80"},
     });
 }
@@ -57,8 +61,8 @@ TEST(Url, LeavesEmptyWhatDoesNotFit)
     const std::string longest(63, 'x');
     ExpectParts({
         {longest + ":" + longest + "@dvr", "http|" + longest + "|" + longest + "|dvr|80"},
-        {longest + "x:pw@dvr", "http||pw|dvr|80"},
-        {"ann:" + longest + "x@dvr", "http|ann||dvr|80"},
+        {longest + "x:pw@dvr", "http||pw|dvr|80 long"},
+        {"ann:" + longest + "x@dvr", "http|ann||dvr|80 long"},
         {std::string(256, 'h'), "http||||80"},
     });
 }
@@ -76,7 +80,7 @@ TEST(Url, NeverTakesThePasswordForTheHost)
 {
     const std::string overlong = "http://ann:a@" + std::string(500, 's') + "@dvr";
     ExpectParts({
-        {overlong, "http|||dvr|80"},
+        {overlong, "http|||dvr|80 long"},
         {"http://ann:a@b/c@dvr", "http|ann|a||80"},
         {"file://ann:pw@dvr", "file||||0"},
     });

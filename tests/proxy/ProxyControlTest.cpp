@@ -1,5 +1,6 @@
 #include "search/IiMediaDatabase.h"
 #include "support/PluginTest.h"
+#include "support/TrustedAuthority.h"
 
 namespace tarsk::test {
 namespace {
@@ -96,6 +97,15 @@ TEST_F(ProxyControl, GivesTheExportUrlInRecorderTimeAndDoesNotLogIt)
               "http://127.0.0.1:" + std::to_string(m_recorder->Port()) +
                   "/login.html?username=Z3VhcmQ=&password=c2VjcmV0&export_start=1709290800&export_end=1709294400");
     EXPECT_THAT(log.Text(), Not(HasSubstr("login.html")));
+}
+
+TEST_F(ProxyControl, TheExportUrlOfAnHttpsDeviceIsHttpsToItsPort)
+{
+    const sim::Recorder secure({.https = true});
+    const TrustedAuthority trust(secure);
+    const auto control = client::Connect(secure.Url()).As<IVelmoraControl>();
+    EXPECT_THAT(Get(control, &IVelmoraControl::GetExportURL, kFrom, kTo),
+                StartsWith("https://127.0.0.1:" + std::to_string(secure.Port()) + "/login.html?"));
 }
 
 TEST_F(ProxyControl, ListsTheEventLogWithOneEndAlsoWhenItReplacesAList)

@@ -53,8 +53,8 @@ TEST_F(ProxyTest, LogsInAndDescribesTheRecorder)
     // The port ends where the path begins, and the URL is handed out without its password.
     const std::string path = "/" + std::string(40, 'p');
     const auto info = Get(Connect(m_recorder.Url() + path), &IDeviceProxy::get_Info);
-    EXPECT_EQ(Get(info, &IDeviceInfo::get_Name), "Harbour Street\r");
-    EXPECT_EQ(Get(info, &IDeviceInfo::get_Description), "DVR-MVNE-16A\r");
+    EXPECT_EQ(Get(info, &IDeviceInfo::get_Name), "Harbour Street");
+    EXPECT_EQ(Get(info, &IDeviceInfo::get_Description), "DVR-MVNE-16A");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_IPAddress), "127.0.0.1");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_MacAddress), "02-00-5e-10-00-01");
     EXPECT_EQ(Get(info, &IDeviceInfo::get_URL), "http://admin@127.0.0.1:" + std::to_string(m_recorder.Port()) + path);
@@ -72,6 +72,15 @@ TEST_F(ProxyTest, LogsInAndDescribesTheRecorder)
                                    EndsWith("=getFirmwareVersion"), EndsWith("=getConnectInfo&keepalive"),
                                    EndsWith("&username=admin"), "RPC2", EndsWith("=getSoftwareVersion"),
                                    EndsWith("=getConfig&name=Ptz")));
+}
+
+TEST_F(ProxyTest, ReadsANameOfAnyLengthWhole)
+{
+    for (const std::string& name :
+         {std::string("Źródło przy łące wąskiej"), std::string("🏠🚪🔑📹🚗🌉🌊⚓"), std::string(3000, 'n')}) {
+        const sim::Recorder named({.name = name});
+        EXPECT_EQ(Get(Get(Connect(named.Url()), &IDeviceProxy::get_Info), &IDeviceInfo::get_Name), name);
+    }
 }
 
 TEST_F(ProxyTest, BuildsTheChannelsThatTheUserMaySee)
@@ -125,16 +134,39 @@ TEST_F(ProxyTest, AFailedConnectSaysWhy)
     sim::Recorder stopped;
     const std::string stoppedUrl = stopped.Url();
     stopped.Stop();
+    sim::Recorder silent;
+    silent.Inject({.match = "global.login", .action = Action::Stall});
+    const sim::Recorder untrusted({.https = true});
     m_recorder.Inject({.match = "global.login", .bytes = sim::HttpReply("Busy")});
+    const std::string address = "127.0.0.1:" + std::to_string(m_recorder.Port());
+    const std::string tooLong(64, 'x');
     const std::pair<std::string, std::string> cases[] = {
         {"http://admin:secret@127.0.0.1:0", "The URL is badly formatted."},
-        {stoppedUrl, "The recorder is not reachable."},
+        {"ftp://admin:secret@" + address, "The URL is badly formatted."},
+        {std::string(10'000, 's') + "://admin:secret@" + address, "The URL is badly formatted."},
+        {"http://" + tooLong + ":secret@" + address, "The user name or the password is longer than 63 bytes."},
+        {"http://admin:" + tooLong + "@" + address, "The user name or the password is longer than 63 bytes."},
+        {stoppedUrl, "The recorder's port does not accept connections."},
+        {"http://admin:secret@127.0.0.1/index.html", "The recorder's port does not accept connections."},  // 80
+        {silent.Url(), "The recorder is not answering."},
+        {"https://admin:secret@" + address, "The TLS handshake with the recorder failed."},
+        {untrusted.Url(), "The TLS handshake with the recorder failed."},
         {m_recorder.Url(), "The recorder speaks another protocol."},
         {m_recorder.Url("admin", "wrong"), "The recorder refused the user name or the password."},
         {crowded.Url(), "The recorder has too many users logged in."},
     };
     for (const auto& [url, reason] : cases)
-        EXPECT_EQ(whyNot(url), reason) << url;
+        EXPECT_EQ(whyNot(url), reason) << url.substr(0, 80);
+    silent.ClearFaults();
+}
+
+// Only Connect describes its failures in the thread's error object, which a later failure elsewhere would find.
+TEST_F(ProxyTest, OnlyTheConnectInterfaceSupportsTheErrorObject)
+{
+    const auto errors = NewProxy().As<ISupportErrorInfo>();
+    EXPECT_EQ(errors->InterfaceSupportsErrorInfo(__uuidof(IOpenDeviceConnect)), S_OK);
+    for (const IID& other : {__uuidof(IDeviceProxy), __uuidof(IVelmoraControl), __uuidof(IDispatch)})
+        EXPECT_EQ(errors->InterfaceSupportsErrorInfo(other), S_FALSE);
 }
 
 TEST_F(ProxyTest, HttpsNeedsATrustedCertificateWithTheRecordersName)
@@ -257,6 +289,7 @@ TEST_F(ProxyTest, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
     const auto relay = Items(Get(proxy, &IDeviceProxy::get_Relays)).at(0);
     const auto camera = Items(Get(proxy, &IDeviceProxy::get_VideoInputs)).at(0);
 
+    m_recorder.Change([](sim::Settings& settings) { settings.forgetsSessions = true; });
     m_recorder.Restart();
     EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionLost);
     EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creInitialized);
@@ -267,6 +300,19 @@ TEST_F(ProxyTest, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
         m_recorder.Raise(sim::Event::Motion, 0);  // heard once the event stream is attached again
         return Get(camera, &IVideoInput::GetMotionState);
     }));
+}
+
+TEST_F(ProxyTest, ACommandRefusedForItsSessionRenewsTheSession)
+{
+    const auto proxy = Connect(m_recorder.Url());
+    EventLog events(proxy, DIID__IDeviceProxyEvents);
+    const auto relay = Items(Get(proxy, &IDeviceProxy::get_Relays)).at(0);
+    m_recorder.Inject({.match = "AlarmOut[0]", .bytes = sim::HttpReply("Unauthorized\r\n", "401 Unauthorized")});
+
+    EXPECT_OK(relay->SetState(VARIANT_TRUE));
+    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionLost);
+    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creInitialized);
+    EXPECT_EQ(m_recorder.Requests("RPC2_Login").size(), 4);
 }
 
 TEST_F(ProxyTest, EveryWayOfLettingGoLogsOutAndLeavesNothing)
@@ -308,6 +354,16 @@ TEST_F(ProxyTest, LetsGoOfARecorderThatAnswersNothingAnyMore)
         return logout->WaitForRequest(0ms).has_value();
     }));
     EXPECT_TRUE(logout->WaitUntilClosed());
+}
+
+TEST_F(ProxyTest, ControlCharactersOfTheUrlAreEscapedInTheLog)
+{
+    LogWatcher log;
+    EXPECT_EQ(TryConnect("http://ad\r\nX-1\r\nmin:pw@127.0.0.1:" + std::to_string(m_recorder.Port())),
+              creInvalidCredentials);
+    const std::string text = log.Text();
+    EXPECT_THAT(text, HasSubstr("user name:ad\\x0D\\x0AX-1\\x0D\\x0Amin."));
+    EXPECT_THAT(text, Not(HasSubstr("\nX-1")));
 }
 
 TEST_F(ProxyTest, NoSecretStandsInTheLog)

@@ -64,9 +64,13 @@ TEST_F(Simulator, RefusesAWrongDigestAuthorizationOrSession)
         EXPECT_THAT(Get(path + "&sessionId=71"s).Read(), HasSubstr("401")) << path;
 }
 
-TEST_F(Simulator, RefusesWhileStoppedAndComesBackWithoutSessions)
+TEST_F(Simulator, RefusesWhileStoppedAndComesBackWithOrWithoutSessions)
 {
     LogIn();
+    recorder.Restart();
+    EXPECT_THAT(Get(kKeepAlive).Read(), HasSubstr("200 OK"));
+
+    recorder.Change([](Settings& settings) { settings.forgetsSessions = true; });
     auto events = Get("eventManager.cgi?action=attach");
     ASSERT_TRUE(recorder.WaitForRequest("attach"));
     recorder.Raise(Event::Motion, 2);
@@ -77,7 +81,10 @@ TEST_F(Simulator, RefusesWhileStoppedAndComesBackWithoutSessions)
     EXPECT_EQ(events.Read(), "");
     EXPECT_EQ(Get(kKeepAlive).error, WSAECONNREFUSED);
     recorder.Start();
-    EXPECT_THAT(Get(kKeepAlive).Read(), HasSubstr("401"));
+    EXPECT_THAT(Get(kKeepAlive).Read(), HasSubstr("401 Unauthorized"));
+    EXPECT_THAT(Get("magicBox.cgi?action=getSoftwareVersion").Read(), HasSubstr("401 Unauthorized"));
+    LogIn(kDigest, "71");
+    EXPECT_THAT(Get("magicBox.cgi?action=getSoftwareVersion").Read(), HasSubstr("200 OK"));
     EXPECT_TRUE(recorder.WaitUntilClosed());
 }
 

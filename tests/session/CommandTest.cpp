@@ -107,7 +107,7 @@ TEST_F(CommandTest, OwnTimeoutOfARequestEndsItsRead)
     const auto script = m_recorder.TakeOver("x");
     const auto socket = m_command->ExecuteRequest({.path = "x", .timeout = 1s}).socket;
     ASSERT_TRUE(socket);
-    EXPECT_EQ(m_command->ReadResponse(*socket, nullptr).result, Unreadable);
+    EXPECT_EQ(m_command->ReadResponse(*socket, nullptr).result, Silent);
 
     // A recorder may leave the connection open after the body.
     script->Send(sim::HttpReply("body"));
@@ -176,7 +176,8 @@ TEST_F(CommandTest, StreamThatFollowsAReplyStaysOnTheSocket)
 TEST_F(CommandTest, RefusedPortIsNoTimeout)
 {
     m_recorder.Stop();
-    EXPECT_EQ(m_command->ExecuteAndRead({.path = "x"}).result, NotSent);
+    EXPECT_EQ(m_command->ExecuteAndRead({.path = "x"}).result, Refused);
+    EXPECT_EQ(m_command->ExecutePostRequest("post", "", std::nullopt, nullptr).result, Refused);
 }
 
 TEST_F(CommandTest, OnlyAPlainRequestTellsOfAConnectThatTimedOut)
@@ -205,11 +206,12 @@ TEST_F(CommandTest, PingReachesOnlyADottedAddressThatAnswers)
 }
 
 // The streams carry the credentials: without an answer they go where the user or the recorder pointed, never to 80
-// behind a forwarded port.
+// behind a forwarded port, and never to the port of an https URL, which speaks TLS.
 TEST_F(CommandTest, WebPortFallsBackOnlyToAPortThatWasNamed)
 {
     EXPECT_EQ(GetWebHttpPort(*MakeCommand(m_recorder.Url()), nullptr), m_recorder.WebPort());
-    EXPECT_EQ(GetWebHttpPort(*MakeCommand("https://127.0.0.1:1"), nullptr), 80) << "the URL's port speaks TLS";
+    EXPECT_EQ(GetWebHttpPort(*MakeCommand("https://127.0.0.1:1"), nullptr), std::nullopt)
+        << "the URL's port speaks TLS";
 
     const auto webPortAfter = [&](const char* body) {
         m_recorder.Inject({.bytes = sim::HttpReply(body)});

@@ -84,6 +84,20 @@ TEST_F(ConnectorTest, ReconnectsAfterTenFailedKeepAlivesInARow)
     EXPECT_EQ(m_device->GetLoginData()->sessionId, m_recorder.Sessions().at(0));
 }
 
+// After a quick restart the recorder refuses the old session: another try would get the same answer.
+TEST_F(ConnectorTest, RenewsAnExpiredSessionAtTheFirstRefusal)
+{
+    m_recorder.Change([](sim::Settings& settings) { settings.forgetsSessions = true; });
+    Connect(m_recorder.Url(), {.keepAlivePeriod = 100ms, .reconnectPeriod = 1h});
+    m_recorder.Restart();
+
+    EXPECT_THAT(Changes(3),
+                ElementsAre(Pair(Connected, Ok), Pair(TemporarilyDisconnected, SessionExpired), Pair(Connected, Ok)));
+    const auto keepAlives = m_recorder.Requests("action=getConnectInfo");
+    EXPECT_EQ(std::ranges::count_if(keepAlives, [](const sim::Request& r) { return r.refused; }), 1);
+    EXPECT_THAT(m_recorder.Sessions(), ElementsAre(m_recorder.Current()->firstSessionId + 1));
+}
+
 TEST_F(ConnectorTest, KeepsTryingAfterAProblemUntilALoginHasLearntTheRightsAgain)
 {
     Connect(m_recorder.Url(), {.keepAlivePeriod = 1h, .reconnectPeriod = 1ms});

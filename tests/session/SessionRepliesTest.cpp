@@ -58,11 +58,12 @@ TEST(DeviceReplies, ProductDefinitionHasBoundedCountsAndIsNeverTakenInPart)
 {
     const std::string text =
         "Channels=64\r\nVideoOut=1\r\nAlarmIn=4\r\nAlarmOut=-1\r\nAudioIn=99999999999\r\nDeviceName=DVR-MVLE-04A\r\n";
-    EXPECT_THAT(ParseProductDefinition(text), Optional(FieldsAre(kMaxChannels, 0, kMaxAudioInputs, "DVR-MVLE-04A\r")));
+    EXPECT_THAT(ParseProductDefinition(text), Optional(FieldsAre(kMaxChannels, 0, kMaxAudioInputs, "DVR-MVLE-04A")));
 
     for (size_t length = 0; length < text.size(); ++length)
         EXPECT_FALSE(ParseProductDefinition(text.substr(0, length))) << length;
     EXPECT_FALSE(ParseProductDefinition(std::string(text).erase(text.find("AlarmIn"), 1)));
+    EXPECT_FALSE(ParseProductDefinition(std::string(text).insert(text.find("MVLE"), "\r\x03"))) << "noise in a value";
 }
 
 TEST(DeviceReplies, FirmwareVersionHasItsDisplayForm)

@@ -21,9 +21,9 @@ TEST(Tls, CertificateMustNameTheHostInAnEntryOfItsKind)
     } cases[] = {
         {"IP:127.0.0.1", "127.0.0.1", Ok},
         {"DNS:localhost", "localhost", Ok},
-        {"IP:127.0.0.2", "127.0.0.1", NotSent},
-        {"DNS:127.0.0.1", "127.0.0.1", NotSent},
-        {"DNS:other,IP:127.0.0.1", "localhost", NotSent},
+        {"IP:127.0.0.2", "127.0.0.1", TlsFailed},
+        {"DNS:127.0.0.1", "127.0.0.1", TlsFailed},
+        {"DNS:other,IP:127.0.0.1", "localhost", TlsFailed},
     };
     for (const auto& [names, host, result] : cases) {
         const sim::Recorder recorder({.https = true, .certifiedNames = names});

@@ -60,6 +60,7 @@ public:
     ConnectorState GetConnectionState() const override { return m_state; }
     ConnectorResult GetConnectResult() const override { return ConnectorResult::Ok; }
     void HandleConnectionProblem() override {}
+    void HandleSessionExpired() override {}
     std::string GetConnectionIdText() const override { return {}; }
     bool HasQjFlag() const override { return false; }
     DATE GetDeviceTime() const override { return 0; }

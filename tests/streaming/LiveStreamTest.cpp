@@ -337,6 +337,7 @@ TEST_F(LiveStream, ComesBackAfterTheRecorderHasRestarted)
     Viewer video(VideoSource(0));
     video.Take();
 
+    m_recorder.Change([](sim::Settings& settings) { settings.forgetsSessions = true; });
     m_recorder.Restart();
     const auto isRenewed = [&] {
         const auto requests = m_recorder.Requests("realmonitor");
@@ -345,6 +346,14 @@ TEST_F(LiveStream, ComesBackAfterTheRecorderHasRestarted)
     ASSERT_TRUE(PumpUntil(isRenewed, 60s));
     const size_t before = video.Waiting();
     EXPECT_TRUE(PumpUntil([&] { return video.Waiting() > before; }));
+}
+
+TEST_F(LiveStream, AStreamRefusedForItsSessionRenewsTheSession)
+{
+    m_recorder.Inject({.match = "realmonitor", .bytes = sim::HttpReply("Unauthorized\r\n", "401 Unauthorized")});
+    Viewer video(VideoSource(0));
+    video.Take();
+    EXPECT_TRUE(PumpUntil([&] { return m_recorder.Requests("RPC2_Login").size() == 4; }));
 }
 
 // With HTTPS, or behind a router, the default port is the wrong one.
@@ -356,7 +365,7 @@ TEST_F(LiveStream, AsksAgainForAWebPortThatLedNowhere)
 }
 
 // Streams carry the credentials. Without the recorder's word they go to the port that it told before, or to the
-// URL's, never to 80 behind a forwarded port; only HTTPS, whose URL names a port for TLS, falls back to 80.
+// URL's, and never to a port that nobody named: with HTTPS, whose URL names a port for TLS, to none.
 TEST_F(LiveStream, WithoutAWebPortStreamsGoOnlyWhereTheRecorderOrTheUserPointed)
 {
     const sim::Fault unusable{.match = "name=Web", .bytes = sim::HttpReply("Error"), .times = sim::kAlways};
@@ -378,6 +387,17 @@ TEST_F(LiveStream, WithoutAWebPortStreamsGoOnlyWhereTheRecorderOrTheUserPointed)
     Viewer video(source);
     video.Take();
     EXPECT_GE(secure.Requests("name=Web").size(), 2);
+
+    sim::Recorder unnamed({.https = true});
+    const TrustedAuthority trustUnnamed(unnamed);
+    unnamed.Inject(unusable);
+    LogWatcher log;
+    const auto unnamedProxy = Connect(unnamed.Url());
+    Viewer refused(
+        SourceOf(Get(Items(Get(unnamedProxy, &IDeviceProxy::get_VideoInputs)).at(0), &IVideoInput::get_Stream)));
+    EXPECT_TRUE(log.WaitFor("The recorder names no port for its streams"));
+    EXPECT_THAT(log.Text(), testing::HasSubstr("The streams of this HTTPS device are not encrypted"));
+    EXPECT_THAT(unnamed.Requests("realmonitor"), testing::IsEmpty());
 }
 
 TEST_F(LiveStream, AFrameThatTheHostCannotTakeIsLoggedAndTheStreamGoesOn)

@@ -432,8 +432,19 @@ TEST_F(Replay, ResumesAfterARestartWithWhatTheHostHasNotBeenGiven)
     EXPECT_EQ(video.TakeNumbers(30), Numbers(1500, 30));
     ASSERT_TRUE(m_recorder.WaitForStrikes());
 
+    m_recorder.Change([](sim::Settings& settings) { settings.forgetsSessions = true; });
     m_recorder.Restart();
     EXPECT_EQ(video.TakeNumbers(500), Numbers(1530, 500));
+}
+
+// A recorder that has forgotten the session refuses each stream of it, so the session is renewed at once.
+TEST_F(Replay, AStreamRefusedForItsSessionRenewsTheSession)
+{
+    m_recorder.Inject({.match = "action=getStream", .bytes = sim::HttpReply("Unauthorized\r\n", "401 Unauthorized")});
+    Player video(Video(0));
+    video.MoveTo(1500);
+    EXPECT_EQ(video.TakeNumbers(30), Numbers(1500, 30));
+    EXPECT_TRUE(PumpUntil([&] { return m_recorder.Requests("RPC2_Login").size() == 4; }));
 }
 
 TEST_F(Replay, AChannelJoinsWithoutDisturbingTheOthers)

@@ -152,8 +152,8 @@ void Scenario::RequireDevice() const
 {
     const auto settings = m_recorder.Current();
     const auto info = Get(m_proxy, &IDeviceProxy::get_Info);
-    RequireEqual(Get(info, &IDeviceInfo::get_Name), settings->name + '\r');
-    RequireEqual(Get(info, &IDeviceInfo::get_Description), settings->model + '\r');
+    RequireEqual(Get(info, &IDeviceInfo::get_Name), settings->name);
+    RequireEqual(Get(info, &IDeviceInfo::get_Description), settings->model);
     if (!m_allowance.firmware)
         RequireEqual(Get(info, &IDeviceInfo4::get_SoftwareVersion), "V1.4.2");
 

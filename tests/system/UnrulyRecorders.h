@@ -28,7 +28,8 @@ private:
 
     void Recover(Member& member);
 
-    std::array<Member, 3> m_all{{{sim::Recorder()}, {sim::Recorder()}, {sim::Recorder({.https = true})}}};
+    std::array<Member, 3> m_all{
+        {{sim::Recorder()}, {sim::Recorder({.forgetsSessions = true})}, {sim::Recorder({.https = true})}}};
     const TrustedAuthority m_authority{m_all.back().recorder};
     size_t m_restarts = 0;
 };

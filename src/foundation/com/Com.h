@@ -6,3 +6,4 @@
 #include "foundation/com/Events.h"
 #include "foundation/com/Object.h"
 #include "foundation/com/Return.h"
+#include "foundation/com/SupportsErrorInfo.h"
