@@ -1,14 +1,13 @@
 #include "device/IiAlarmInput.h"
 
 #include "device/StatusFollower.h"
+#include "foundation/EventIds.h"
 #include "foundation/Log.h"
 
 #include "TarskProxy.h"
 
 namespace tarsk {
 namespace {
-
-constexpr DISPID kStateChangedEvent = 1;
 
 // One alarm contact of the recorder. SetState changes its sensor type; its state follows the status channel.
 class CoAlarmInput : public com::Extends<CStatusFollower<AlarmInputInit, bool>, com::Dual<IAlarmInput>, IiAlarmInput,
@@ -25,8 +24,8 @@ private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoAlarmInput; }
     void OnSystemStatusChanged(const SystemStatus& status) override;
 
-    void HookStateChanged(bool isInAlarm);
-    static inline const HookMessageEntry kStateChanged{"WM_ALARMINPUT_STATECHANGED", &CoAlarmInput::HookStateChanged};
+    static inline const EventMessage<_IAlarmInputEvents> kStateChanged{"WM_ALARMINPUT_STATECHANGED",
+                                                                       AlarmInputEvents::StateChanged};
 };
 
 HRESULT CoAlarmInput::GetState(VARIANT_BOOL* state) noexcept
@@ -67,13 +66,9 @@ void CoAlarmInput::OnSystemStatusChanged(const SystemStatus& status)
 
     TRACE(2, "[%s] AlarmInput %u: name='%s', new state='%s'", Host(), m_init.index, NarrowName().c_str(),
           isInAlarm ? "Alarm" : "No alarm");
+    // The wording that readers of earlier logs look for, kept as it stands.
     LOG_OPERATE("test state=%d.", isInAlarm);
-    PostMessage(kStateChanged, isInAlarm);
-}
-
-void CoAlarmInput::HookStateChanged(bool isInAlarm)
-{
-    Fire<_IAlarmInputEvents>(kStateChangedEvent, static_cast<IAlarmInput*>(this), isInAlarm);
+    PostEvent(*this, kStateChanged, static_cast<IAlarmInput*>(this), isInAlarm);
 }
 
 }  // namespace

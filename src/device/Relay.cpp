@@ -1,14 +1,13 @@
 #include "device/IiRelay.h"
 
 #include "device/StatusFollower.h"
+#include "foundation/EventIds.h"
 #include "foundation/Log.h"
 
 #include "TarskProxy.h"
 
 namespace tarsk {
 namespace {
-
-constexpr DISPID kStateChangedEvent = 1;
 
 // The recorder's modes of an alarm output.
 constexpr int kModeOn = 1;
@@ -29,8 +28,7 @@ private:
     REFCLSID ClassId() const noexcept override { return CLSID_CoRelay; }
     void OnSystemStatusChanged(const SystemStatus& status) override;
 
-    void HookStateChanged(bool isActive);
-    static inline const HookMessageEntry kStateChanged{"WM_RELAY_STATECHANGED", &CoRelay::HookStateChanged};
+    static inline const EventMessage<_IRelayEvents> kStateChanged{"WM_RELAY_STATECHANGED", RelayEvents::StateChanged};
 };
 
 HRESULT CoRelay::GetState(VARIANT_BOOL* state) noexcept
@@ -82,13 +80,8 @@ void CoRelay::OnSystemStatusChanged(const SystemStatus& status)
               now.isControllable ? "Is controllable" : "Is not controllable");
     if (!before || before->isActive != now.isActive) {
         TRACE(2, "[%s] Relay %u: name='%s', new state=%d", Host(), m_init.index, NarrowName().c_str(), now.isActive);
-        PostMessage(kStateChanged, now.isActive);
+        PostEvent(*this, kStateChanged, static_cast<IRelay*>(this), now.isActive);
     }
-}
-
-void CoRelay::HookStateChanged(bool isActive)
-{
-    Fire<_IRelayEvents>(kStateChangedEvent, static_cast<IRelay*>(this), isActive);
 }
 
 }  // namespace

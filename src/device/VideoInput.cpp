@@ -3,15 +3,13 @@
 #include "device/IiCameraController.h"
 #include "device/LiveSource.h"
 #include "device/StatusFollower.h"
+#include "foundation/EventIds.h"
 #include "foundation/Log.h"
 
 #include "TarskProxy.h"
 
 namespace tarsk {
 namespace {
-
-constexpr DISPID kSignalStateChangedEvent = 1;
-constexpr DISPID kVideoInputStateChangedEvent = 1;
 
 // What the input answers before the first report.
 constexpr ChannelStatus kUnknownStatus{.isCovert = true, .hasSignal = true, .hasMotion = true, .isInAlarm = true};
@@ -68,12 +66,10 @@ private:
     ComPtr<IiCameraController> Controller();
     ComPtr<IDataStream> BuildStream();
 
-    void HookSignalStateChanged(const ChannelStatus& status);
-    void HookVideoInputStateChanged(VideoInputStateEnum state);
-    static inline const HookMessageEntry kSignalStateChanged{"WM_VIDEOINPUT_SIGNALSTATECHANGED",
-                                                             &CoVideoInput::HookSignalStateChanged};
-    static inline const HookMessageEntry kVideoInputStateChanged{"WM_VIDEOINPUTSTATECHANGED",
-                                                                 &CoVideoInput::HookVideoInputStateChanged};
+    static inline const EventMessage<_IVideoInputEvents> kSignalStateChanged{"WM_VIDEOINPUT_SIGNALSTATECHANGED",
+                                                                             VideoInputEvents::SignalStateChanged};
+    static inline const EventMessage<_IVideoInputStateEvents> kVideoInputStateChanged{
+        "WM_VIDEOINPUTSTATECHANGED", VideoInputStateEvents::VideoInputStateChanged};
 
     ComPtr<IiCameraController> m_controller;
     LiveSource m_live;
@@ -172,20 +168,10 @@ void CoVideoInput::OnSystemStatusChanged(const SystemStatus& status)
     traceChange(&ChannelStatus::isInAlarm, "alarm", "Alarm", "No alarm");
 
     if (!before || ToInputState(*before) != ToInputState(now)) {
-        PostMessage(kSignalStateChanged, now);
-        PostMessage(kVideoInputStateChanged, ToInputState(now));
+        IVideoInput* const source = this;
+        PostEvent(*this, kSignalStateChanged, source, now.hasSignal, now.hasMotion, now.isInAlarm);
+        PostEvent(*this, kVideoInputStateChanged, source, ToInputState(now));
     }
-}
-
-void CoVideoInput::HookSignalStateChanged(const ChannelStatus& status)
-{
-    Fire<_IVideoInputEvents>(kSignalStateChangedEvent, static_cast<IVideoInput*>(this), status.hasSignal,
-                             status.hasMotion, status.isInAlarm);
-}
-
-void CoVideoInput::HookVideoInputStateChanged(VideoInputStateEnum state)
-{
-    Fire<_IVideoInputStateEvents>(kVideoInputStateChangedEvent, static_cast<IVideoInput*>(this), state);
 }
 
 }  // namespace

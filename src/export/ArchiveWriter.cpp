@@ -4,6 +4,7 @@
 
 #include "export/IiCArchiveWriter.h"
 #include "foundation/Channels.h"
+#include "foundation/EventIds.h"
 #include "foundation/Log.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/WideText.h"
@@ -14,8 +15,6 @@
 
 namespace tarsk {
 namespace {
-
-enum ArchiveWriterEvent : DISPID { RecordingProgress = 1, EstimationProgress = 2, SizeEstimation = 3 };
 
 // The client's side of an export: passes calls on to its worker, and the worker's reports to the client's thread.
 class CoArchiveWriter : public com::Object<com::Dual<IArchiveWriter>,
@@ -64,24 +63,26 @@ private:
     void FinalRelease() noexcept override { m_worker->RemoveSink(this); }
     REFCLSID ClassId() const noexcept override { return CLSID_CoArchiveWriter; }
 
-    void OnRecordingProgress(uint32_t percent) override { PostMessage(kRecordingProgress, static_cast<int>(percent)); }
+    void OnRecordingProgress(uint32_t percent) override
+    {
+        PostEvent(*this, kRecordingProgress, Source(), static_cast<int>(percent));
+    }
     void OnEstimationProgress(uint32_t percent) override
     {
-        PostMessage(kEstimationProgress, static_cast<int>(percent));
+        PostEvent(*this, kEstimationProgress, Source(), static_cast<int>(percent));
     }
-    void OnSizeEstimation(uint64_t bytes) override { PostMessage(kSizeEstimation, static_cast<int64_t>(bytes)); }
-
-    void HookRecordingProgress(int percent) { Fire<_IArchiveWriterEvents>(RecordingProgress, Source(), percent); }
-    void HookEstimationProgress(int percent) { Fire<_IArchiveWriterEvents>(EstimationProgress, Source(), percent); }
-    void HookSizeEstimation(int64_t bytes) { Fire<_IArchiveWriterEvents>(SizeEstimation, Source(), bytes); }
+    void OnSizeEstimation(uint64_t bytes) override
+    {
+        PostEvent(*this, kSizeEstimation, Source(), static_cast<int64_t>(bytes));
+    }
     IDispatch* Source() noexcept { return this; }
 
-    static inline const HookMessageEntry kRecordingProgress{"WM_ARCHIVEWRITER_RECORDINGPROGRESSEVENT",
-                                                            &CoArchiveWriter::HookRecordingProgress};
-    static inline const HookMessageEntry kEstimationProgress{"WM_ARCHIVEWRITER_ESTIMATIONPROGRESSEVENT",
-                                                             &CoArchiveWriter::HookEstimationProgress};
-    static inline const HookMessageEntry kSizeEstimation{"WM_ARCHIVEWRITER_SIZEESTIMATIONEVENT",
-                                                         &CoArchiveWriter::HookSizeEstimation};
+    static inline const EventMessage<_IArchiveWriterEvents> kRecordingProgress{
+        "WM_ARCHIVEWRITER_RECORDINGPROGRESSEVENT", ArchiveWriterEvents::RecordingProgress};
+    static inline const EventMessage<_IArchiveWriterEvents> kEstimationProgress{
+        "WM_ARCHIVEWRITER_ESTIMATIONPROGRESSEVENT", ArchiveWriterEvents::EstimationProgress};
+    static inline const EventMessage<_IArchiveWriterEvents> kSizeEstimation{"WM_ARCHIVEWRITER_SIZEESTIMATIONEVENT",
+                                                                            ArchiveWriterEvents::SizeEstimation};
 
     const std::shared_ptr<IiProxyData> m_device;
     const std::shared_ptr<IiCArchiveWriter> m_worker;

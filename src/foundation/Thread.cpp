@@ -7,6 +7,7 @@
 #include "foundation/Module.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Apartment.h"
+#include "foundation/com/Error.h"
 
 namespace tarsk {
 namespace {
@@ -18,15 +19,11 @@ struct ThreadStart : CTrackedObject {
     UniqueLibrary library;
 };
 
+// The failure reporter names the line that threw.
 void Run(const std::function<void()>& body) noexcept
 {
-    try {
-        body();
-    } catch (const std::exception& error) {
-        LOG_ERROR("A thread ended with an exception: %s", error.what());
-    } catch (...) {
-        LOG_ERROR("A thread ended with an exception.");
-    }
+    if (const HRESULT error = com::Guard(body); FAILED(error))
+        LOG_ERROR("A thread ended with error 0x%08lX.", error);
 }
 
 DWORD WINAPI ThreadMain(void* argument)

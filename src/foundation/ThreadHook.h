@@ -1,14 +1,22 @@
-// Carries events from worker threads to the client's thread, which must pump messages.
+// Carries events from worker threads to the client's thread, which must pump messages. An event that is only fired:
 //
-//     void HookStateChanged(bool isActive);  // runs on the client's thread and fires the COM event
-//     static inline const HookMessageEntry kStateChanged{"WM_RELAY_STATECHANGED", &CoRelay::HookStateChanged};
+//     static inline const EventMessage<_IRelayEvents> kStateChanged{"WM_RELAY_STATECHANGED",
+//     RelayEvents::StateChanged};
 //     ...
-//     PostMessage(kStateChanged, isActive);  // on any thread
+//     PostEvent(*this, kStateChanged, static_cast<IRelay*>(this), isActive);  // on any thread
+//
+// One that needs more on the client's thread has a member of its own:
+//
+//     void HookProgress(long transactionId);  // runs on the client's thread
+//     static inline const HookMessageEntry kProgress{"WM_MEDIADATABASE_PROGRESSEVENT", &CoMediaDatabase::HookProgress};
+//     ...
+//     PostMessage(kProgress, transactionId);  // on any thread
 #pragma once
 
 #include <functional>
 #include <memory>
 
+#include "foundation/com/Events.h"
 #include "foundation/com/Object.h"
 
 namespace tarsk {
@@ -25,6 +33,18 @@ struct HookMessageEntry {
 
     UINT id;
     void (Class::*handler)(Parameters...);
+};
+
+// A registered message that fires one event of a dispatch interface.
+template <class Source>
+struct EventMessage {
+    EventMessage(const char* messageName, DISPID eventId) noexcept
+        : id(RegisterWindowMessageA(messageName)), event(eventId)
+    {
+    }
+
+    UINT id;
+    DISPID event;
 };
 
 // The base of a COM class that raises events.
@@ -45,6 +65,19 @@ protected:
         auto& target = static_cast<Class&>(*this);
         return com::Guard([&] {
                    return Post(target, message.id, std::bind_front(message.handler, &target, std::move(arguments)...));
+               }) == S_OK;
+    }
+
+    // Fires the event on the bound thread, with each argument as it is now; false as for PostMessage.
+    template <class Class, class Source, class... Arguments>
+    bool PostEvent(Class& target, const EventMessage<Source>& message, Arguments... arguments) noexcept
+    {
+        com::ConnectionPointContainer& events = target;
+        return com::Guard([&] {
+                   return Post(target, message.id,
+                               [&events, event = message.event, ... arguments = std::move(arguments)] {
+                                   events.Fire<Source>(event, arguments...);
+                               });
                }) == S_OK;
     }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "device/DeviceModel.h"
+#include "foundation/EventIds.h"
 #include "foundation/Helpers.h"
 #include "foundation/Log.h"
 #include "foundation/WideText.h"
@@ -14,13 +15,6 @@
 
 namespace tarsk {
 namespace {
-
-enum DeviceProxyEvent : DISPID {
-    ConnectionStateChanged = 1,
-    DeviceEventReceived = 2,
-    ConfigurationChanged = 3,
-    AlarmStateChanged = 4
-};
 
 struct HealthEvent {
     bool DeviceHealth::*word;
@@ -294,22 +288,22 @@ void CoProxy::FireDeviceEvent(long code, bool isRaised, const char* text)
 
 void CoProxy::HookConnectionStateChanged(ConnectResultEnum state)
 {
-    Fire<_IDeviceProxyEvents>(ConnectionStateChanged, EventSource(), Settled(state));
+    Fire<_IDeviceProxyEvents>(DeviceProxyEvents::ConnectionStateChanged, EventSource(), Settled(state));
 }
 
 void CoProxy::HookConfigurationChanged(ConfigurationActionEnum action)
 {
-    Fire<_IDeviceProxyEvents>(ConfigurationChanged, EventSource(), action);
+    Fire<_IDeviceProxyEvents>(DeviceProxyEvents::ConfigurationChanged, EventSource(), action);
 }
 
 void CoProxy::HookAlarmStateChanged(AlarmStateEnum state)
 {
-    Fire<_IDeviceProxyEvents>(AlarmStateChanged, EventSource(), state);
+    Fire<_IDeviceProxyEvents>(DeviceProxyEvents::AlarmStateChanged, EventSource(), state);
 }
 
 void CoProxy::HookDeviceEventReceived(const ComPtr<IEvent>& event)
 {
-    Fire<_IDeviceProxyEvents>(DeviceEventReceived, EventSource(), event);
+    Fire<_IDeviceProxyEvents>(DeviceProxyEvents::DeviceEventReceived, EventSource(), event);
 }
 
 ComPtr<IUnknown> CreateProxy()

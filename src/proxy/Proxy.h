@@ -24,7 +24,8 @@ class CoProxy : public com::Object<IOpenDeviceConnect, com::Dual<IDeviceProxy>, 
 public:
     CoProxy();
 
-    // Has the connect and each reconnect begin with a ping.
+    // Has the connect and each reconnect begin with a ping. Part of the proxy's interface to the host side, which
+    // nothing here calls.
     void SetEnablePing(bool isEnabled);
 
     // IOpenDeviceConnect

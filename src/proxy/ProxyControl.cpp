@@ -2,13 +2,12 @@
 #include "proxy/Proxy.h"
 
 #include "export/IiArchiveWriter.h"
+#include "foundation/EventIds.h"
 #include "foundation/Log.h"
 #include "foundation/WideText.h"
 
 namespace tarsk {
 namespace {
-
-enum VelmoraEvent : DISPID { EventLogItemReceived = 1 };
 
 enum UserRightsBit : long { kReplayRight = 1, kSearchRight = 2, kExportRight = 4, kAcknowledgeAlarmsRight = 8 };
 
@@ -139,7 +138,7 @@ void CoProxy::OnEventLogItem(const EventLogItem& item)
 void CoProxy::HookEventLogItem()
 {
     m_eventLogItems.Deliver([this](const EventLogItem& item) {
-        Fire<_IVelmoraEvents>(EventLogItemReceived, item.time, item.type, item.param1, item.param2, item.isEnd);
+        Fire<_IVelmoraEvents>(VelmoraEvents::EventLogItem, item.time, item.type, item.param1, item.param2, item.isEnd);
     });
 }
 

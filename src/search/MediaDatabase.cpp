@@ -1,3 +1,4 @@
+#include "foundation/EventIds.h"
 #include "foundation/HostObjects.h"
 #include "foundation/Log.h"
 #include "foundation/ThreadHook.h"
@@ -13,7 +14,6 @@
 namespace tarsk {
 namespace {
 
-constexpr DISPID kProgressEvent = 1;
 constexpr long kDonePercent = 100;
 
 constexpr OperationKind kErase{
@@ -215,7 +215,7 @@ void CoMediaDatabase::OnProgress(long transactionId, LumoraHresultEnum status)
 
 void CoMediaDatabase::HookProgress(long transactionId, LumoraHresultEnum status)
 {
-    Fire<_IMediaDatabaseEvents>(kProgressEvent, transactionId, kDonePercent, status);
+    Fire<_IMediaDatabaseEvents>(MediaDatabaseEvents::Progress, transactionId, kDonePercent, status);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "foundation/EventIds.h"
 #include "foundation/EventQueue.h"
 #include "foundation/ThreadHook.h"
 #include "search/SearchSession.h"
 
 namespace tarsk {
 
-// The DISPIDs of _ISearchSessionEvents.
-enum class SearchEvent : DISPID { Progress = 1, Result, Timeline, Track, VcaConfig, DataSize };
+using SearchEvent = SearchSessionEvents::Id;
 
 // A search that reports to the client.
 class CReportingSearch

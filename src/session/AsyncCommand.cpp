@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "foundation/Log.h"
+#include "foundation/com/Error.h"
 #include "session/IiCommand.h"
 #include "session/ReplyText.h"
 
@@ -121,11 +122,8 @@ void CAsyncCommand::ClearMailBox()
 void CAsyncCommand::WorkerThread()
 {
     while (const std::optional<MailBoxMessage> message = PopMailBox()) {
-        try {
-            Execute(*message);
-        } catch (const std::exception& error) {
-            LOG_ERROR("AsyncCommand: a command failed: %s", error.what());
-        }
+        if (const HRESULT error = com::Guard([&] { Execute(*message); }); FAILED(error))
+            LOG_ERROR("AsyncCommand: a command failed: HRESULT 0x%08lX", error);
     }
 }
 

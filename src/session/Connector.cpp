@@ -158,6 +158,7 @@ void CConnector::ConnectionThread()
     ThreadState thread{{m_device, m_abort, m_readings, std::bind_front(&CConnector::FireDVRStatus, this)}};
     for (;;) {
         const ConnectorCommand command = WaitForCommand();
+        // The wording that readers of earlier logs look for, kept as it stands.
         LOG_DEBUG("cgi test wait for single.");
         if (command >= ConnectorCommand::Disconnect)
             break;

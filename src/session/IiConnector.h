@@ -78,6 +78,7 @@ public:
     // thread logs in again at once.
     virtual void HandleSessionExpired() = 0;
 
+    // Part of the connector's interface; nothing here calls it.
     virtual std::string GetConnectionIdText() const = 0;
 
     // The "QJ" of the last login reply.

@@ -3,12 +3,14 @@
 #include <openssl/crypto.h>
 
 #include <array>
+#include <string_view>
 
 #include "foundation/Log.h"
 #include "foundation/PluginLog.h"
 #include "foundation/TraceChannel.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "foundation/h264/Diagnostics.h"
 
 #include "TarskProxy.h"
 #include "TarskProxyVersion.h"
@@ -47,6 +49,14 @@ void LogFailure(HRESULT result, const LogSite& where, const char* what) noexcept
         LOG_ERROR("Failed with error 0x%08lX: %s.", result, what);
     else
         LOG_ERROR("Failed with error 0x%08lX.", result);
+}
+
+// The H.264 parsers' details of a picture that they could not read, a line of the log for each line of theirs.
+void LogDiagnostic(const char* message) noexcept
+{
+    const std::string_view text = message;
+    if (const auto end = text.find_last_not_of("\r\n"); end != std::string_view::npos)
+        LOG_WARNING("%.*s", static_cast<int>(end + 1), text.data());
 }
 
 // Through which the host starts and stops the plug-in as a whole. Workers may still be using it when it is stopped.
@@ -113,6 +123,7 @@ HRESULT CoProxyCore::Startup(IOpenCore* core) noexcept
         trace->SetLevel(kTraceLevel);
         CreatePluginLog({.level = ConfiguredLogLevel()});
         com::SetFailureReporter(LogFailure);
+        h264::SetDiagnosticSink(LogDiagnostic);
         // What a support engineer asks first.
         LOG_OPERATE("TarskProxy %s, %s, in %s (process %lu) on Windows %s. Times in this log are UTC.", TARSK_VERSION,
                     OpenSSL_version(OPENSSL_VERSION), HostPath().c_str(), GetCurrentProcessId(),

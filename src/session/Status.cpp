@@ -4,6 +4,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/Log.h"
+#include "foundation/com/Error.h"
 #include "session/EventStream.h"
 #include "session/IiCommand.h"
 
@@ -147,12 +148,12 @@ void CStatus::UpdateSystemStatus()
 void CStatus::EventThread() noexcept
 {
     while (WaitUntilConnected()) {
-        try {
+        const HRESULT error = com::Guard([this] {
             UpdateSystemStatus();
             GetStatus();
-        } catch (const std::exception& error) {
-            LOG_ERROR("The event stream failed: %s", error.what());
-        }
+        });
+        if (FAILED(error))
+            LOG_ERROR("The event stream failed: HRESULT 0x%08lX", error);
         m_detach.Wait(m_reattachPeriod);
     }
 

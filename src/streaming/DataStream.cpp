@@ -6,8 +6,6 @@
 namespace tarsk {
 namespace {
 
-enum DataStreamEvent : DISPID { kEventDisconnected = 1, kEventVolumeChanged, kEventConnectionStateChanged };
-
 }  // namespace
 
 void CDataStream::Initialize(const DataStreamInit& init)
@@ -29,7 +27,7 @@ HRESULT CDataStream::put_Volume(long volume) noexcept
         return E_NOTIMPL;
     return Locked(Device(), [&] {
         if (std::exchange(m_volume, volume) != volume && AreEventsOn())
-            PostMessage(kVolumeChanged, volume);
+            PostEvent(*this, kVolumeChanged, static_cast<IDataStream*>(this), volume);
     });
 }
 
@@ -66,24 +64,9 @@ void CDataStream::OnConnectionStateChanged(ConnectorState state, ConnectorResult
     LOG_ENTRY();
     if (!hasChanged || !AreEventsOn())
         return;
-    PostMessage(kConnectionStateChanged, mapped);
+    PostEvent(*this, kConnectionStateChanged, static_cast<IDataStream*>(this), mapped);
     if (state == ConnectorState::PermanentlyDisconnected && result == ConnectorResult::Ok)
-        PostMessage(kDisconnected);
-}
-
-void CDataStream::HookConnectionStateChanged(ConnectResultEnum state)
-{
-    Fire<_IDataStreamEvents>(kEventConnectionStateChanged, static_cast<IDataStream*>(this), state);
-}
-
-void CDataStream::HookDisconnected()
-{
-    Fire<_IDataStreamEvents>(kEventDisconnected, static_cast<IDataStream*>(this));
-}
-
-void CDataStream::HookVolumeChanged(long volume)
-{
-    Fire<_IDataStreamEvents>(kEventVolumeChanged, static_cast<IDataStream*>(this), volume);
+        PostEvent(*this, kDisconnected, static_cast<IDataStream*>(this));
 }
 
 }  // namespace tarsk

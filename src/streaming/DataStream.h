@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "foundation/EventIds.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Com.h"
 #include "session/DeviceLock.h"
@@ -84,14 +85,12 @@ private:
 
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
 
-    void HookConnectionStateChanged(ConnectResultEnum state);
-    void HookDisconnected();
-    void HookVolumeChanged(long volume);
-
-    static inline const HookMessageEntry kConnectionStateChanged{"WM_DATASTREAM_CONNECTIONSTATECHANGED",
-                                                                 &CDataStream::HookConnectionStateChanged};
-    static inline const HookMessageEntry kDisconnected{"WM_DATASTREAM_DISCONNECTED", &CDataStream::HookDisconnected};
-    static inline const HookMessageEntry kVolumeChanged{"WM_DATASTREAM_VOLUMECHANGED", &CDataStream::HookVolumeChanged};
+    static inline const EventMessage<_IDataStreamEvents> kConnectionStateChanged{
+        "WM_DATASTREAM_CONNECTIONSTATECHANGED", DataStreamEvents::ConnectionStateChanged};
+    static inline const EventMessage<_IDataStreamEvents> kDisconnected{"WM_DATASTREAM_DISCONNECTED",
+                                                                       DataStreamEvents::Disconnected};
+    static inline const EventMessage<_IDataStreamEvents> kVolumeChanged{"WM_DATASTREAM_VOLUMECHANGED",
+                                                                        DataStreamEvents::VolumeChanged};
 
     const MediaTypeEnum m_mediaType;
     DataStreamInit m_init;

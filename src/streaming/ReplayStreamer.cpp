@@ -392,6 +392,7 @@ bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders
             continue;
         ReplayStreamSlot& slot = m_slots[order.channel];
         const bool hasBroken = slot.TakeBroken();
+        // The wording that readers of earlier logs look for, kept as it stands.
         LOG_OPERATE("[test]channel=%u.start", order.channel);
         const StreamOpening opening = m_commands.DVRStartReplayStream(slot, order.channel, order.transaction.time,
                                                                       deviceTransactionId, m_isExport);

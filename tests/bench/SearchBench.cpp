@@ -1,5 +1,6 @@
 // Searches whose replies list tens of thousands of files.
 #include "bench/BareConnection.h"
+#include "foundation/EventIds.h"
 
 #include <algorithm>
 
@@ -13,7 +14,6 @@ namespace {
 constexpr int kFewFiles = 5'000;
 constexpr int kManyFiles = 50'000;
 constexpr int kRounds = 7;
-constexpr DISPID kProgress = 1;
 
 class SearchOfSimulator {
 public:
@@ -34,8 +34,8 @@ public:
         int results = 0;
         bool hasEnded = false;
         const Connection connection = Listen<_ISearchSessionEvents>(m_search, [&](const Event& event) {
-            results += event.id != kProgress;
-            hasEnded = event.id == kProgress && event.Integer(0) == 100;
+            results += event.id != tarsk::SearchSessionEvents::Progress;
+            hasEnded = event.id == tarsk::SearchSessionEvents::Progress && event.Integer(0) == 100;
         });
 
         const double start = WallSeconds();

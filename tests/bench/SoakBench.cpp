@@ -13,6 +13,7 @@
 
 #include "bench/Audience.h"
 #include "bench/SimulatorProcess.h"
+#include "foundation/EventIds.h"
 #include "recorder/Settings.h"
 #include "support/Footprint.h"
 
@@ -28,7 +29,6 @@ constexpr int kRecorders = 8;
 constexpr int kChannels = 16;
 constexpr minutes kSettling{5};
 constexpr seconds kSampling{10};
-constexpr DISPID kProgress = 1;
 
 // The faults are out of step with the minute, so that the figures taken on the minute find the plug-in at rest.
 constexpr size_t kRestarted = 0, kDropped = 1, kSearched = 2;
@@ -119,8 +119,9 @@ void UseRecordings(const ComPtr<IDeviceProxy>& proxy)
     com::Check(search->put_EndTimeFilter(MakeTime(sim::OleDate(sim::kRecordingsStart + std::chrono::days(1))).Get()));
     com::Check(search->AddEventFilter(eteMotion));
     bool isSearched = false;
-    const Connection searching = Listen<_ISearchSessionEvents>(
-        search, [&](const Event& event) { isSearched |= event.id == kProgress && event.Integer(0) == 100; });
+    const Connection searching = Listen<_ISearchSessionEvents>(search, [&](const Event& event) {
+        isSearched |= event.id == tarsk::SearchSessionEvents::Progress && event.Integer(0) == 100;
+    });
     com::Check(search->Start(0));
     if (!PumpUntil([&] { return isSearched; }, 1min) || !Get(search, &ISearchSession::get_IsComplete))
         throw std::runtime_error("A search has not completed.");

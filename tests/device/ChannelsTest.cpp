@@ -1,10 +1,9 @@
+#include "foundation/EventIds.h"
 #include "support/PluginTest.h"
 #include "support/TrustedAuthority.h"
 
 namespace tarsk::test {
 namespace {
-
-constexpr DISPID kChanged = 1;
 
 // The parameter chooses HTTPS.
 class Channels : public PluginTest, public testing::WithParamInterface<bool> {
@@ -22,11 +21,11 @@ TEST_P(Channels, AVideoInputReportsMotionVideoLossAndAlarm)
     EventLog signals(inputs.at(2), __uuidof(_IVideoInputEvents));
     EventLog states(inputs.at(2), __uuidof(_IVideoInputStateEvents));
     const auto expectEvents = [&](bool signal, bool motion, bool alarm, int state) {
-        const Event event = signals.Take(kChanged);
+        const Event event = signals.Take(VideoInputEvents::SignalStateChanged);
         EXPECT_EQ(event.Object<IVideoInput>(0), inputs.at(2));
         EXPECT_EQ(std::tuple(event.Integer(1), event.Integer(2), event.Integer(3)),
                   std::tuple(-signal, -motion, -alarm));
-        EXPECT_EQ(states.Take(kChanged).Integer(1), state);
+        EXPECT_EQ(states.Take(VideoInputStateEvents::VideoInputStateChanged).Integer(1), state);
     };
 
     expectEvents(true, false, false, visNone);
@@ -52,12 +51,12 @@ TEST_P(Channels, AnAlarmInputFollowsTheRecorderAndSetsItsSensorType)
 {
     const auto inputs = Items(Get(m_proxy, &IDeviceProxy::get_AlarmInputs));
     EventLog events(inputs.at(1), __uuidof(_IAlarmInputEvents));
-    EXPECT_EQ(events.Take(kChanged).Integer(1), VARIANT_FALSE);
+    EXPECT_EQ(events.Take(AlarmInputEvents::StateChanged).Integer(1), VARIANT_FALSE);
 
     EXPECT_FALSE(Get(inputs.at(2), &IAlarmInput::get_IsControllable));
     EXPECT_EQ(inputs.at(2)->SetState(VARIANT_TRUE), E_UNEXPECTED);
     EXPECT_OK(inputs.at(1)->SetState(VARIANT_TRUE));
-    const Event event = events.Take(kChanged);
+    const Event event = events.Take(AlarmInputEvents::StateChanged);
     EXPECT_EQ(event.Object<IAlarmInput>(0), inputs.at(1));
     EXPECT_EQ(event.Integer(1), VARIANT_TRUE);
     EXPECT_TRUE(Get(inputs.at(1), &IAlarmInput::GetState));
@@ -73,12 +72,12 @@ TEST_P(Channels, ARelaySwitchesWhenTheRecorderSaysSo)
 {
     const auto relay = Items(Get(m_proxy, &IDeviceProxy::get_Relays)).at(1);
     EventLog events(relay, __uuidof(_IRelayEvents));
-    EXPECT_EQ(events.Take(kChanged).Integer(1), VARIANT_FALSE);
+    EXPECT_EQ(events.Take(RelayEvents::StateChanged).Integer(1), VARIANT_FALSE);
     EXPECT_TRUE(Get(relay, &IRelay::get_Enabled));
 
     for (const auto& [state, mode] : {std::pair(VARIANT_TRUE, "1"), std::pair(VARIANT_FALSE, "2")}) {
         EXPECT_OK(relay->SetState(state));
-        EXPECT_EQ(events.Take(kChanged).Integer(1), state);
+        EXPECT_EQ(events.Take(RelayEvents::StateChanged).Integer(1), state);
         EXPECT_EQ(Get(relay, &IRelay::GetState), state == VARIANT_TRUE);
         EXPECT_EQ(m_recorder.Requests("setConfig").back().path,
                   std::string("cgi-bin/configManager.cgi?action=setConfig&AlarmOut[1].Mode=") + mode);

@@ -31,7 +31,7 @@ bool WaitForMessage()
     return MsgWaitForMultipleObjectsEx(0, nullptr, 30'000, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
 }
 
-class DetectorTest : public PluginTest, public testing::WithParamInterface<DiscoveryModeEnum> {
+class Detector : public PluginTest, public testing::WithParamInterface<DiscoveryModeEnum> {
 protected:
     void SetUp() override
     {
@@ -114,7 +114,7 @@ protected:
 };
 
 // Through the DLL, at the real period.
-TEST_P(DetectorTest, FindsRecordersWhoseUrlConnects)
+TEST_P(Detector, FindsRecordersWhoseUrlConnects)
 {
     const sim::Recorder harbour({.address = kOwnAddress, .discoverable = true});
     LogWatcher log;
@@ -136,7 +136,7 @@ TEST_P(DetectorTest, FindsRecordersWhoseUrlConnects)
     EXPECT_TRUE(Connect(url.insert(url.find(kOwnAddress), user.name + ':' + user.password + '@')));
 }
 
-TEST_P(DetectorTest, ReportsEachRecorderOfOurModelsOnce)
+TEST_P(Detector, ReportsEachRecorderOfOurModelsOnce)
 {
     const sim::Recorder other({.discoverable = true, .model = "DVR-OTHR-16A", .name = "Other"});
     const sim::Recorder first({.discoverable = true, .name = "First"});
@@ -153,7 +153,7 @@ TEST_P(DetectorTest, ReportsEachRecorderOfOurModelsOnce)
     EXPECT_THAT(m_removed, ElementsAre());
 }
 
-TEST_P(DetectorTest, RemovesASilentRecorderAndFindsItAgain)
+TEST_P(Detector, RemovesASilentRecorderAndFindsItAgain)
 {
     const sim::Recorder steady({.address = "127.0.0.2", .discoverable = true, .name = "Steady"});
     StartFast(5s);
@@ -170,7 +170,7 @@ TEST_P(DetectorTest, RemovesASilentRecorderAndFindsItAgain)
     EXPECT_THAT(FoundNames(), ElementsAre("Steady", "Fickle", "Fickle"));
 }
 
-TEST_P(DetectorTest, JunkDoesNotHoldUpTheRepliesBehindIt)
+TEST_P(Detector, JunkDoesNotHoldUpTheRepliesBehindIt)
 {
     // At one datagram a scan, the junk would outlast the wait.
     const sim::Recorder recorder({.discoverable = true});
@@ -186,7 +186,7 @@ TEST_P(DetectorTest, JunkDoesNotHoldUpTheRepliesBehindIt)
 }
 
 // Only a reply within the subnet says how long it is.
-using WithinSubnetDetector = DetectorTest;
+using WithinSubnetDetector = Detector;
 
 // The system refuses a datagram that is longer than the buffer, so one that fills it came whole.
 TEST_P(WithinSubnetDetector, ReadsAReplyThatFillsTheBuffer)
@@ -205,7 +205,7 @@ TEST_P(WithinSubnetDetector, ReadsAReplyThatFillsTheBuffer)
     EXPECT_EQ(Get(m_found.front(), &IDeviceInfo::get_MacAddress), "02-00-5e-10-00-03");
 }
 
-TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
+TEST_P(Detector, AFloodOfNewDevicesDoesNotGrowTheList)
 {
     constexpr size_t kBound = 5 * 101;  // what the scans of 100 ms can read, with room for a coarse clock
     StartFast(100ms);
@@ -221,7 +221,7 @@ TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
     EXPECT_LE(m_mostListed, kBound);
 }
 
-TEST_P(DetectorTest, AQuietScanLogsItsSilenceOnce)
+TEST_P(Detector, AQuietScanLogsItsSilenceOnce)
 {
     // The log of this program, in a folder of its own.
     const std::string folder = Format("C:\\DetectorLog%lu_%llu\\", GetCurrentProcessId(), GetTickCount64());
@@ -244,7 +244,7 @@ TEST_P(DetectorTest, AQuietScanLogsItsSilenceOnce)
     EXPECT_GE(count(silence), 1);
 }
 
-TEST_P(DetectorTest, CancellingOrReleasingFreesThePortButOnlyReleasingDropsWaitingEvents)
+TEST_P(Detector, CancellingOrReleasingFreesThePortButOnlyReleasingDropsWaitingEvents)
 {
     const sim::Recorder recorder({.discoverable = true});
     for (const bool cancels : {true, false}) {
@@ -261,7 +261,7 @@ TEST_P(DetectorTest, CancellingOrReleasingFreesThePortButOnlyReleasingDropsWaiti
     }
 }
 
-TEST_P(DetectorTest, RunsOneDiscoveryAndOutlivesATakenPort)
+TEST_P(Detector, RunsOneDiscoveryAndOutlivesATakenPort)
 {
     m_socket.SetOption(SOL_SOCKET, SO_EXCLUSIVEADDRUSE, TRUE);
     m_socket.Bind(IsWithinSubnet() ? "0.0.0.0" : kOwnAddress, Port());
@@ -277,7 +277,7 @@ TEST_P(DetectorTest, RunsOneDiscoveryAndOutlivesATakenPort)
     EXPECT_EQ(detector->Detect(), E_UNEXPECTED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DetectorTest, testing::Values(dmeWithinSubnet, dmeCrossSubnet),
+INSTANTIATE_TEST_SUITE_P(Modes, Detector, testing::Values(dmeWithinSubnet, dmeCrossSubnet),
                          [](const auto& mode) { return mode.param == dmeWithinSubnet ? "Within" : "Across"; });
 INSTANTIATE_TEST_SUITE_P(, WithinSubnetDetector, testing::Values(dmeWithinSubnet),
                          [](const auto&) { return "Within"; });

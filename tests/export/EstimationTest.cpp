@@ -1,4 +1,5 @@
 #include "export/ExportTest.h"
+#include "foundation/EventIds.h"
 
 namespace tarsk::test {
 namespace {
@@ -11,7 +12,9 @@ protected:
     std::vector<std::pair<DISPID, int64_t>> LastEvents()
     {
         PumpPending();
-        std::erase_if(m_events, [](auto event) { return event.first == kEstimationProgress && event.second < 100; });
+        std::erase_if(m_events, [](auto event) {
+            return event.first == ArchiveWriterEvents::EstimationProgress && event.second < 100;
+        });
         return m_events;
     }
 };
@@ -28,8 +31,9 @@ TEST_F(Estimation, AddsUpTheChosenChannelsBeyondThirtyTwoBits)
     EXPECT_EQ(WaitForEnd(), awsCompleted);
     EXPECT_EQ(m_writer->StartSizeEstimation(), E_FAIL);
 
-    ASSERT_TRUE(PumpUntil([&] { return m_events.back().first == kSizeEstimation; }));
-    EXPECT_THAT(LastEvents(), ElementsAre(Pair(kEstimationProgress, 100), Pair(kSizeEstimation, 6'144'000'000'000)));
+    ASSERT_TRUE(PumpUntil([&] { return m_events.back().first == ArchiveWriterEvents::SizeEstimation; }));
+    EXPECT_THAT(LastEvents(), ElementsAre(Pair(ArchiveWriterEvents::EstimationProgress, 100),
+                                          Pair(ArchiveWriterEvents::SizeEstimation, 6'144'000'000'000)));
 }
 
 TEST_F(Estimation, AFailedSearchGivesNoSize)
@@ -39,7 +43,7 @@ TEST_F(Estimation, AFailedSearchGivesNoSize)
     NewWriter({0, 1}, kStart, kStart + 1h);
     EXPECT_OK(m_writer->StartSizeEstimation());
     EXPECT_EQ(WaitForEnd(), awsFailure);
-    EXPECT_THAT(LastEvents(), ElementsAre(Pair(kEstimationProgress, 100)));
+    EXPECT_THAT(LastEvents(), ElementsAre(Pair(ArchiveWriterEvents::EstimationProgress, 100)));
 }
 
 TEST_F(Estimation, ARefusedSearchFailsWithASizeOfZero)
@@ -48,7 +52,8 @@ TEST_F(Estimation, ARefusedSearchFailsWithASizeOfZero)
     NewWriter({0}, kStart, kStart + 1h);
     EXPECT_OK(m_writer->StartSizeEstimation());
     EXPECT_EQ(WaitForEnd(), awsFailure);
-    EXPECT_THAT(LastEvents(), ElementsAre(Pair(kSizeEstimation, 0), Pair(kEstimationProgress, 100)));
+    EXPECT_THAT(LastEvents(), ElementsAre(Pair(ArchiveWriterEvents::SizeEstimation, 0),
+                                          Pair(ArchiveWriterEvents::EstimationProgress, 100)));
 }
 
 TEST_F(Estimation, ReportsWhileItWaitsAndEndsOnCancelOrDisconnect)
@@ -66,7 +71,7 @@ TEST_F(Estimation, ReportsWhileItWaitsAndEndsOnCancelOrDisconnect)
         EXPECT_EQ(WaitForEnd(), end);
         EXPECT_TRUE(silent->WaitUntilClosed());
         PumpPending();
-        EXPECT_THAT(m_events, Each(Key(kEstimationProgress)));
+        EXPECT_THAT(m_events, Each(Key(ArchiveWriterEvents::EstimationProgress)));
     }
 }
 

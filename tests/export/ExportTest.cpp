@@ -1,4 +1,5 @@
 #include "export/ExportTest.h"
+#include "foundation/EventIds.h"
 
 namespace tarsk::test {
 namespace {
@@ -80,8 +81,8 @@ void ExportTest::NewWriter(std::initializer_list<long> tracks, sim::Time from, s
 void ExportTest::OnEvent(const Event& event)
 {
     m_events.emplace_back(event.id, event.Integer(1));
-    EXPECT_EQ(event.arguments.at(1).vt, event.id == kSizeEstimation ? VT_I8 : VT_I4);
-    if (event.id == kSizeEstimation)
+    EXPECT_EQ(event.arguments.at(1).vt, event.id == ArchiveWriterEvents::SizeEstimation ? VT_I8 : VT_I4);
+    if (event.id == ArchiveWriterEvents::SizeEstimation)
         return;
     EXPECT_FALSE(m_finalStatus) << "progress after the final one";
     if (event.Integer(1) == 100)

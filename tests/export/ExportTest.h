@@ -3,12 +3,11 @@
 #include <mutex>
 
 #include "export/Unpack.h"
+#include "foundation/EventIds.h"
 #include "host/MediaFile.h"
 #include "support/PluginTest.h"
 
 namespace tarsk::test {
-
-enum ArchiveWriterEvent : DISPID { kRecordingProgress = 1, kEstimationProgress = 2, kSizeEstimation = 3 };
 
 inline constexpr sim::Time kStart = sim::kRecordingsStart;
 

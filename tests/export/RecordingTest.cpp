@@ -1,5 +1,6 @@
 // What a recording asks for, and what it writes.
 #include "export/ExportTest.h"
+#include "foundation/EventIds.h"
 
 namespace tarsk::test {
 namespace {
@@ -289,7 +290,7 @@ TEST_F(Recording, ReportsEachPercentOnce)
     ASSERT_EQ(Record(), awsCompleted);
     std::vector<std::pair<DISPID, int64_t>> expected;
     for (int percent = 0; percent <= 100; ++percent)
-        expected.emplace_back(kRecordingProgress, percent);
+        expected.emplace_back(ArchiveWriterEvents::RecordingProgress, percent);
     EXPECT_EQ(m_events, expected);
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/com/Com.h"
 
 #include "foundation/com/ExceptionInfo.h"
+#include "support/FailureCache.h"
 #include "support/PluginTest.h"
 
 #include "TarskProxy.h"
@@ -113,13 +114,6 @@ TEST_F(ComObject, EnumeratesItsConnectionsAndRefusesWrongOnes)
     EXPECT_EQ(point->Unadvise(connections[0].dwCookie + 1), CONNECT_E_NOCONNECTION);
 }
 
-struct Failure {
-    HRESULT result = S_OK;
-    LogSite where;
-    std::string what;
-};
-std::vector<Failure> g_reported;
-
 TEST(FailureReporter, IsToldOfEachCaughtFailureAndWhereItBegan)
 {
     struct Case {
@@ -132,24 +126,21 @@ TEST(FailureReporter, IsToldOfEachCaughtFailureAndWhereItBegan)
         {[] { throw std::length_error("too long"); }, {E_FAIL, {}, "too long"}},
         {[] { TARSK_CHECK(S_FALSE); }, {}},
     };
-    com::SetFailureReporter([](HRESULT result, const LogSite& where, const char* what) noexcept {
-        g_reported.push_back({result, where, what ? what : ""});
-    });
+    FailureCache reported;
     for (const auto& [body, expected] : cases) {
-        g_reported.clear();
         EXPECT_EQ(com::Guard(body), expected.result);
+        const std::vector<Failure> failures = reported.Take();
         if (expected.result == S_OK) {
-            EXPECT_TRUE(g_reported.empty());
+            EXPECT_TRUE(failures.empty());
             continue;
         }
-        ASSERT_EQ(g_reported.size(), 1u);
-        const Failure& told = g_reported.front();
+        ASSERT_EQ(failures.size(), 1u);
+        const Failure& told = failures.front();
         EXPECT_EQ(told.result, expected.result);
         EXPECT_STREQ(told.where.file, expected.where.file);
         EXPECT_EQ(told.where.line, expected.where.line);
         EXPECT_EQ(told.what, expected.what);
     }
-    com::SetFailureReporter(nullptr);
 }
 
 TEST(BorrowedSafeArray, CanBeCopiedButNeitherResizedNorFreed)

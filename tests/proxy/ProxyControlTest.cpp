@@ -1,3 +1,4 @@
+#include "foundation/EventIds.h"
 #include "search/IiMediaDatabase.h"
 #include "support/PluginTest.h"
 #include "support/TrustedAuthority.h"
@@ -7,7 +8,6 @@ namespace {
 
 using namespace testing;
 
-constexpr DISPID kEventLogItem = 1;
 constexpr DATE kFrom = sim::OleDate(sim::kRecordingsStart);
 constexpr DATE kTo = sim::OleDate(sim::kRecordingsStart + 1h);
 
@@ -124,7 +124,7 @@ TEST_F(ProxyControl, ListsTheEventLogWithOneEndAlsoWhenItReplacesAList)
         {0.0, -1, -1, -1, VARIANT_TRUE},
     };
     for (const auto& [time, type, first, second, isEnd] : items) {
-        const Event item = events.Take(kEventLogItem);
+        const Event item = events.Take(VelmoraEvents::EventLogItem);
         EXPECT_NEAR(item.Real(0), time, 1e-9);
         EXPECT_THAT((std::array{item.Integer(1), item.Integer(2), item.Integer(3), item.Integer(4)}),
                     ElementsAre(type, first, second, isEnd));
@@ -143,8 +143,8 @@ TEST_F(ProxyControl, AnEntryWithoutATypeCostsOnlyItselfAlsoAtTheEndOfAPageWithou
     EXPECT_OK(m_control->GetEventLogList(kFrom, kTo));
 
     for (int number = 1; number <= 101; ++number)
-        ASSERT_EQ(events.Take(kEventLogItem).Integer(2), number);
-    EXPECT_EQ(events.Take(kEventLogItem).Integer(4), VARIANT_TRUE);
+        ASSERT_EQ(events.Take(VelmoraEvents::EventLogItem).Integer(2), number);
+    EXPECT_EQ(events.Take(VelmoraEvents::EventLogItem).Integer(4), VARIANT_TRUE);
 }
 
 // Windows refuses a thread's messages beyond 10,000, which a long log and a busy client would reach.
@@ -161,8 +161,8 @@ TEST_F(ProxyControl, ALongEventLogWaitsForTheClientBehindOneMessage)
         ++messages;
     EXPECT_LT(messages, kEntries / 10);
     for (int number = 1; number <= kEntries; ++number)
-        ASSERT_EQ(events.Take(kEventLogItem).Integer(2), number);
-    EXPECT_EQ(events.Take(kEventLogItem).Integer(4), VARIANT_TRUE);
+        ASSERT_EQ(events.Take(VelmoraEvents::EventLogItem).Integer(2), number);
+    EXPECT_EQ(events.Take(VelmoraEvents::EventLogItem).Integer(4), VARIANT_TRUE);
 }
 
 TEST_F(ProxyControl, AnEventLogThatTheClientDoesNotTakeFailsButStillEnds)
@@ -179,8 +179,8 @@ TEST_F(ProxyControl, AnEventLogThatTheClientDoesNotTakeFailsButStillEnds)
     ASSERT_TRUE(m_recorder->WaitForRequest("action=stopFind&token=1"));
 
     for (int number = 1; number <= kRoom; ++number)
-        ASSERT_EQ(events.Take(kEventLogItem).Integer(2), number);
-    EXPECT_EQ(events.Take(kEventLogItem).Integer(4), VARIANT_TRUE);
+        ASSERT_EQ(events.Take(VelmoraEvents::EventLogItem).Integer(2), number);
+    EXPECT_EQ(events.Take(VelmoraEvents::EventLogItem).Integer(4), VARIANT_TRUE);
     EXPECT_THAT(events.TakeAll(), IsEmpty());
     EXPECT_THAT(log.Text(), HasSubstr("Event log: Failed, for the client thread does not take its items"));
 }
@@ -198,7 +198,7 @@ TEST_F(ProxyControl, AContinuousListGoesOnUntilItIsAborted)
         EXPECT_EQ(m_control->GetContinuousEventLogList(kFrom, end), E_INVALIDARG);
     }
     m_recorder->AddLogEntry(768);
-    EXPECT_EQ(events.Take(kEventLogItem).Integer(1), LOG_REC_ALARM);
+    EXPECT_EQ(events.Take(VelmoraEvents::EventLogItem).Integer(1), LOG_REC_ALARM);
 
     const auto silent = m_recorder->TakeOver("action=startFind");
     EXPECT_OK(m_control->GetContinuousEventLogList(now - 1, now + 1));

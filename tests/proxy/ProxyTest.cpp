@@ -1,6 +1,7 @@
 // The device proxy as a host sees it, through the registered DLL.
 #include <thread>
 
+#include "foundation/EventIds.h"
 #include "support/PluginTest.h"
 #include "support/TrustedAuthority.h"
 
@@ -13,8 +14,6 @@ using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
-
-enum : DISPID { kConnectionStateChanged = 1, kDeviceEventReceived = 2, kAlarmStateChanged = 4 };
 
 ComPtr<IDeviceProxy> NewProxy()
 {
@@ -43,12 +42,12 @@ bool HasNothingLeft(const sim::Recorder& recorder)
     return PumpUntil([&] { return recorder.Sessions().empty() && recorder.OpenConnections() == 0; });
 }
 
-class ProxyTest : public PluginTest {
+class DeviceProxy : public PluginTest {
 protected:
     sim::Recorder m_recorder;
 };
 
-TEST_F(ProxyTest, LogsInAndDescribesTheRecorder)
+TEST_F(DeviceProxy, LogsInAndDescribesTheRecorder)
 {
     // The port ends where the path begins, and the URL is handed out without its password.
     const std::string path = "/" + std::string(40, 'p');
@@ -74,7 +73,7 @@ TEST_F(ProxyTest, LogsInAndDescribesTheRecorder)
                                    EndsWith("=getConfig&name=Ptz")));
 }
 
-TEST_F(ProxyTest, ReadsANameOfAnyLengthWhole)
+TEST_F(DeviceProxy, ReadsANameOfAnyLengthWhole)
 {
     for (const std::string& name :
          {std::string("Źródło przy łące wąskiej"), std::string("🏠🚪🔑📹🚗🌉🌊⚓"), std::string(3000, 'n')}) {
@@ -83,7 +82,7 @@ TEST_F(ProxyTest, ReadsANameOfAnyLengthWhole)
     }
 }
 
-TEST_F(ProxyTest, BuildsTheChannelsThatTheUserMaySee)
+TEST_F(DeviceProxy, BuildsTheChannelsThatTheUserMaySee)
 {
     m_recorder.Change([](sim::Settings& settings) {
         settings.users.push_back({"day & night", "pw", {sim::kLiveRight, sim::kLiveRight + 2}});
@@ -104,12 +103,12 @@ TEST_F(ProxyTest, BuildsTheChannelsThatTheUserMaySee)
     EXPECT_EQ(m_recorder.Requests("&username=").at(0).Parameter("username"), "day & night");
 }
 
-TEST_F(ProxyTest, ARefusedConnectGivesItsResultThenTerminates)
+TEST_F(DeviceProxy, ARefusedConnectGivesItsResultThenTerminates)
 {
     const auto proxy = NewProxy();
     EventLog events(proxy, DIID__IDeviceProxyEvents);
     EXPECT_EQ(TryConnect(m_recorder.Url("admin", "wrong"), proxy), creInvalidCredentials);
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionTerminated);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creConnectionTerminated);
     EXPECT_EQ(Get(proxy, &IDeviceProxy::get_ConnectionState), creConnectionTerminated);
     EXPECT_THAT(events.TakeAll(), IsEmpty());
 
@@ -120,7 +119,7 @@ TEST_F(ProxyTest, ARefusedConnectGivesItsResultThenTerminates)
     EXPECT_EQ(TryConnect(m_recorder.Url()), creConnectionFailure);
 }
 
-TEST_F(ProxyTest, AFailedConnectSaysWhy)
+TEST_F(DeviceProxy, AFailedConnectSaysWhy)
 {
     const auto whyNot = [](const std::string& url) {
         try {
@@ -161,7 +160,7 @@ TEST_F(ProxyTest, AFailedConnectSaysWhy)
 }
 
 // Only Connect describes its failures in the thread's error object, which a later failure elsewhere would find.
-TEST_F(ProxyTest, OnlyTheConnectInterfaceSupportsTheErrorObject)
+TEST_F(DeviceProxy, OnlyTheConnectInterfaceSupportsTheErrorObject)
 {
     const auto errors = NewProxy().As<ISupportErrorInfo>();
     EXPECT_EQ(errors->InterfaceSupportsErrorInfo(__uuidof(IOpenDeviceConnect)), S_OK);
@@ -169,7 +168,7 @@ TEST_F(ProxyTest, OnlyTheConnectInterfaceSupportsTheErrorObject)
         EXPECT_EQ(errors->InterfaceSupportsErrorInfo(other), S_FALSE);
 }
 
-TEST_F(ProxyTest, HttpsNeedsATrustedCertificateWithTheRecordersName)
+TEST_F(DeviceProxy, HttpsNeedsATrustedCertificateWithTheRecordersName)
 {
     const sim::Recorder misnamed({.https = true, .certifiedNames = "IP:127.0.0.2,DNS:127.0.0.1"});
     const TrustedAuthority trustMisnamed(misnamed);
@@ -185,7 +184,7 @@ TEST_F(ProxyTest, HttpsNeedsATrustedCertificateWithTheRecordersName)
     EXPECT_TRUE(HasNothingLeft(secure));
 }
 
-TEST_F(ProxyTest, ABadReplyFailsTheConnectAndLeavesNoSession)
+TEST_F(DeviceProxy, ABadReplyFailsTheConnectAndLeavesNoSession)
 {
     const auto reply = [](const char* match, const char* body) {
         return sim::Fault{.match = match, .bytes = sim::HttpReply(body)};
@@ -211,7 +210,7 @@ TEST_F(ProxyTest, ABadReplyFailsTheConnectAndLeavesNoSession)
     }
 }
 
-TEST_F(ProxyTest, ConnectsToOldFirmwareThatLacksTheOptionalReplies)
+TEST_F(DeviceProxy, ConnectsToOldFirmwareThatLacksTheOptionalReplies)
 {
     m_recorder.Change([](sim::Settings& settings) { settings.softwareVersion = "version=2.616.QTNV.2"; });
     m_recorder.Inject({.match = "getFirmwareVersion", .action = Action::Close});
@@ -236,7 +235,7 @@ TEST_F(ProxyTest, ConnectsToOldFirmwareThatLacksTheOptionalReplies)
     EXPECT_FALSE(address);
 }
 
-TEST_F(ProxyTest, ServesOneConnectionAndReportsItsStartAndEnd)
+TEST_F(DeviceProxy, ServesOneConnectionAndReportsItsStartAndEnd)
 {
     const auto proxy = NewProxy();
     EventLog events(proxy, DIID__IDeviceProxyEvents);
@@ -254,8 +253,8 @@ TEST_F(ProxyTest, ServesOneConnectionAndReportsItsStartAndEnd)
     EXPECT_EQ(connectAgain(), E_UNEXPECTED);
     EXPECT_EQ(proxy->get_Relays(nullptr), E_POINTER);
     EXPECT_EQ(Get(proxy, &IDeviceProxy::get_AlarmState), aseNoAlarm);
-    EXPECT_EQ(events.Take(kAlarmStateChanged).Integer(1), aseNoAlarm);
-    const Event received = events.Take(kDeviceEventReceived);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::AlarmStateChanged).Integer(1), aseNoAlarm);
+    const Event received = events.Take(DeviceProxyEvents::DeviceEventReceived);
     EXPECT_EQ(received.Object<IDeviceProxy>(0), proxy);
     const auto event = received.Object<IEvent>(1);
     EXPECT_EQ(Get(event, &IEvent::get_Type), eteSystem);
@@ -266,14 +265,14 @@ TEST_F(ProxyTest, ServesOneConnectionAndReportsItsStartAndEnd)
 
     EXPECT_OK(proxy->Disconnect());
     EXPECT_OK(proxy->Disconnect());
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionTerminated);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creConnectionTerminated);
     EXPECT_THAT(events.TakeAll(), IsEmpty());
     EXPECT_EQ(connectAgain(), E_UNEXPECTED);
     EXPECT_EQ(proxy->get_Relays(ComPtr<IRelays>().Put()), E_UNEXPECTED);
     EXPECT_TRUE(HasNothingLeft(m_recorder));
 }
 
-TEST_F(ProxyTest, GivesAnInterfaceByTheTextOfItsId)
+TEST_F(DeviceProxy, GivesAnInterfaceByTheTextOfItsId)
 {
     const auto proxy = NewProxy();
     const auto ask = [&](const char* id) { return proxy->GetInterface(ToBstr(id).Get(), ComPtr<IUnknown>().Put()); };
@@ -282,7 +281,7 @@ TEST_F(ProxyTest, GivesAnInterfaceByTheTextOfItsId)
     EXPECT_EQ(ask("no id"), E_FAIL);
 }
 
-TEST_F(ProxyTest, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
+TEST_F(DeviceProxy, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
 {
     const auto proxy = Connect(m_recorder.Url());
     EventLog events(proxy, DIID__IDeviceProxyEvents);
@@ -291,8 +290,8 @@ TEST_F(ProxyTest, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
 
     m_recorder.Change([](sim::Settings& settings) { settings.forgetsSessions = true; });
     m_recorder.Restart();
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionLost);
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creInitialized);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creConnectionLost);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creInitialized);
 
     EXPECT_OK(relay->SetState(VARIANT_TRUE));
     EXPECT_TRUE(PumpUntil([&] { return Get(relay, &IRelay::GetState); }));
@@ -302,7 +301,7 @@ TEST_F(ProxyTest, TheSameChannelsWorkAgainAfterTheRecorderRestarts)
     }));
 }
 
-TEST_F(ProxyTest, ACommandRefusedForItsSessionRenewsTheSession)
+TEST_F(DeviceProxy, ACommandRefusedForItsSessionRenewsTheSession)
 {
     const auto proxy = Connect(m_recorder.Url());
     EventLog events(proxy, DIID__IDeviceProxyEvents);
@@ -310,12 +309,12 @@ TEST_F(ProxyTest, ACommandRefusedForItsSessionRenewsTheSession)
     m_recorder.Inject({.match = "AlarmOut[0]", .bytes = sim::HttpReply("Unauthorized\r\n", "401 Unauthorized")});
 
     EXPECT_OK(relay->SetState(VARIANT_TRUE));
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionLost);
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creInitialized);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creConnectionLost);
+    EXPECT_EQ(events.Take(DeviceProxyEvents::ConnectionStateChanged).Integer(1), creInitialized);
     EXPECT_EQ(m_recorder.Requests("RPC2_Login").size(), 4);
 }
 
-TEST_F(ProxyTest, EveryWayOfLettingGoLogsOutAndLeavesNothing)
+TEST_F(DeviceProxy, EveryWayOfLettingGoLogsOutAndLeavesNothing)
 {
     using Proxy = ComPtr<IDeviceProxy>;
     const std::function<void(Proxy&)> ways[] = {
@@ -339,7 +338,7 @@ TEST_F(ProxyTest, EveryWayOfLettingGoLogsOutAndLeavesNothing)
     }
 }
 
-TEST_F(ProxyTest, LetsGoOfARecorderThatAnswersNothingAnyMore)
+TEST_F(DeviceProxy, LetsGoOfARecorderThatAnswersNothingAnyMore)
 {
     auto proxy = Connect(m_recorder.Url());
     const auto logout = m_recorder.TakeOver("global.logout");
@@ -356,7 +355,7 @@ TEST_F(ProxyTest, LetsGoOfARecorderThatAnswersNothingAnyMore)
     EXPECT_TRUE(logout->WaitUntilClosed());
 }
 
-TEST_F(ProxyTest, ControlCharactersOfTheUrlAreEscapedInTheLog)
+TEST_F(DeviceProxy, ControlCharactersOfTheUrlAreEscapedInTheLog)
 {
     LogWatcher log;
     EXPECT_EQ(TryConnect("http://ad\r\nX-1\r\nmin:pw@127.0.0.1:" + std::to_string(m_recorder.Port())),
@@ -366,7 +365,7 @@ TEST_F(ProxyTest, ControlCharactersOfTheUrlAreEscapedInTheLog)
     EXPECT_THAT(text, Not(HasSubstr("\nX-1")));
 }
 
-TEST_F(ProxyTest, NoSecretStandsInTheLog)
+TEST_F(DeviceProxy, NoSecretStandsInTheLog)
 {
     const std::string password = "Tern-41-harbour";
     m_recorder.Change([&](sim::Settings& settings) {

@@ -1,3 +1,4 @@
+#include "foundation/EventIds.h"
 #include "search/SearchTest.h"
 
 namespace tarsk::test {
@@ -5,8 +6,6 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-constexpr DISPID kOperationProgress = 1;
 
 struct Operation {
     std::function<HRESULT(const ComPtr<IMediaDatabase>&, long, ITime64*, ITime64*, long*)> call;
@@ -42,7 +41,7 @@ protected:
     {
         EventLog events(Database(), __uuidof(_IMediaDatabaseEvents));
         com::Check(Queue(operation, start, end));
-        const Event progress = events.Take(kOperationProgress);
+        const Event progress = events.Take(MediaDatabaseEvents::Progress);
         EXPECT_EQ(progress.Integer(0), m_transactionId);
         EXPECT_EQ(progress.Integer(1), 100);
         return progress.Integer(2);

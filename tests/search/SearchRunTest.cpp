@@ -2,6 +2,7 @@
 #include <deque>
 #include <thread>
 
+#include "foundation/EventIds.h"
 #include "search/IiMediaDatabase.h"
 #include "search/SearchTest.h"
 
@@ -162,7 +163,7 @@ TEST_F(SearchRun, ALostConnectionEndsTheRunningAndSkipsTheNewForGood)
     Search configuration(Database(), steVcaConfig);
     EXPECT_TRUE(skipped.IsComplete()) << "a session that was never started";
     ASSERT_OK(running->Start(0));
-    running.events.Take(kTimeline);
+    running.events.Take(SearchSessionEvents::Timeline);
 
     m_recorder.Inject({.match = "getConnectInfo", .action = sim::Action::Close, .times = sim::kAlways});
     running.WaitForEnd();
@@ -205,7 +206,7 @@ TEST_F(SearchRun, ContinuousSearchesThatTheHostDropsWithoutStopEnd)
     for (int dropped = 0; dropped < 4; ++dropped) {
         Search timeline(Database(), steContinuousTimeline);
         ASSERT_OK(timeline->Start(0));
-        timeline.events.Take(kTimeline);
+        timeline.events.Take(SearchSessionEvents::Timeline);
     }
     EXPECT_THAT(Search(Database(), steTrack).Run(), ElementsAre(100));
 

@@ -3,11 +3,10 @@
 
 #include <cmath>
 
+#include "foundation/EventIds.h"
 #include "support/PluginTest.h"
 
 namespace tarsk::test {
-
-enum SearchEventId : DISPID { kProgress = 1, kResult, kTimeline, kTrack, kVcaConfig, kDataSize };
 
 // Times count in seconds from the simulator's first recording.
 inline DATE At(int64_t seconds)
@@ -70,7 +69,7 @@ struct Search {
     {
         std::vector<int64_t> progress;
         while (progress.empty() || progress.back() != 100)
-            progress.push_back(events.Take(kProgress).Integer(0));
+            progress.push_back(events.Take(SearchSessionEvents::Progress).Integer(0));
         return progress;
     }
 
@@ -83,7 +82,7 @@ struct Search {
     ComPtr<IVcaConfigData> FindConfiguration()
     {
         com::Check(session->Start(0));
-        return Get(events.Take(kVcaConfig).Object<IVcaConfigSearchResult>(1),
+        return Get(events.Take(SearchSessionEvents::VcaConfig).Object<IVcaConfigSearchResult>(1),
                    &IVcaConfigSearchResult::get_Configuration);
     }
 
@@ -91,7 +90,7 @@ struct Search {
     std::vector<std::string> Results()
     {
         std::vector<std::string> results;
-        for (const Event& event : events.TakeAll(kResult)) {
+        for (const Event& event : events.TakeAll(SearchSessionEvents::Result)) {
             const auto result = event.Object<ISearchResult>(1);
             results.push_back(PlaceOf(result) + ' ' + std::to_string(Get(result, &ISearchResult::get_EventType)));
         }

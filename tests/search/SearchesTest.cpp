@@ -1,5 +1,6 @@
 // What each search asks and finds.
 #include "client/Playback.h"
+#include "foundation/EventIds.h"
 #include "search/SearchTest.h"
 
 namespace tarsk::test {
@@ -64,9 +65,9 @@ TEST_F(Searches, MoreResultsThanAMessageQueueHoldsAllArriveBeforeTheEnd)
     int results = 0;
     std::optional<int> resultsAtTheEnd;
     const Connection connection = Listen<_ISearchSessionEvents>(session, [&](const Event& event) {
-        if (event.id == kProgress && event.Integer(0) == 100)
+        if (event.id == SearchSessionEvents::Progress && event.Integer(0) == 100)
             resultsAtTheEnd = results;
-        if (event.id == kResult && ++results == 1)
+        if (event.id == SearchSessionEvents::Result && ++results == 1)
             PumpUntil([&] { return resultsAtTheEnd.has_value(); });
     });
     ASSERT_OK(session->Start(0));
@@ -85,7 +86,7 @@ TEST_F(Searches, TimelineHasARowForEachChannelAndType)
 
     EXPECT_THAT(search.Run(), ElementsAre(25, 50, 75, 99, 100));
     EXPECT_TRUE(search.IsComplete());
-    const Event event = search.events.Take(kTimeline);
+    const Event event = search.events.Take(SearchSessionEvents::Timeline);
     EXPECT_EQ(event.Integer(0), steTimeline);
     EXPECT_EQ(event.Object<ISearchSession>(2), search.session);
     EXPECT_THAT(RowsOf(event.Object<ITimeline>(1)),
@@ -100,7 +101,7 @@ TEST_F(Searches, TimelineEnlargesItsGranularityAndAsksNothingWithoutRows)
     ASSERT_OK(search->put_EndTimeFilter(MakeTime(At(86'400)).Get()));
     ASSERT_OK(search->put_TimelineGranularity(1));
     search.Run();
-    const auto timeline = search.events.Take(kTimeline).Object<ITimeline>(1);
+    const auto timeline = search.events.Take(SearchSessionEvents::Timeline).Object<ITimeline>(1);
     EXPECT_EQ(Get(timeline, &ITimeline::get_RowCount), 24);
     EXPECT_EQ(Get(timeline, &ITimeline::get_ColumnCount), 9600);
     EXPECT_EQ(Get(timeline, &ITimeline::get_Granularity), 9);
@@ -118,10 +119,12 @@ TEST_F(Searches, ContinuousTimelineRepeatsUntilItIsStopped)
     Search search(Database(), steContinuousTimeline, {0});
     ASSERT_OK(search->AddEventFilter(eteMotion));
     ASSERT_OK(search->Start(0));
-    EXPECT_THAT(RowsOf(search.events.Take(kTimeline).Object<ITimeline>(1)), ElementsAre("0/4 ............"));
+    EXPECT_THAT(RowsOf(search.events.Take(SearchSessionEvents::Timeline).Object<ITimeline>(1)),
+                ElementsAre("0/4 ............"));
 
     SetRecordings({Recorded(0, 1, 2, "VideoMotion")});
-    EXPECT_TRUE(PumpUntil([&] { return RowsOf(search.events.Take(kTimeline).Object<ITimeline>(1))[0][4] == '#'; }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return RowsOf(search.events.Take(SearchSessionEvents::Timeline).Object<ITimeline>(1))[0][4] == '#'; }));
     ASSERT_OK(search->Stop());
     search.WaitForEnd();
     EXPECT_FALSE(search.IsComplete());
@@ -137,7 +140,7 @@ TEST_F(Searches, DataSizeIsReportedForEachChannelAndSaturates)
     EXPECT_THAT(search.Run(), ElementsAre(50, 100));
     EXPECT_TRUE(search.IsComplete());
     std::vector<std::string> sizes;
-    for (const Event& event : search.events.TakeAll(kDataSize)) {
+    for (const Event& event : search.events.TakeAll(SearchSessionEvents::DataSize)) {
         const auto result = event.Object<IDataSizeResult>(1);
         sizes.push_back(PlaceOf(result) + ' ' + std::to_string(Get(result, &IDataSizeResult::get_DataSize)));
     }
@@ -151,7 +154,7 @@ TEST_F(Searches, VcaConfigurationComesForEveryStartWithTheFiltersTimes)
     ASSERT_OK(search->Start(0));
     EXPECT_EQ(Get(search.FindConfiguration(), &IVcaConfigData::get_BufferSize), 77);
 
-    const auto second = search.events.Take(kVcaConfig).Object<IVcaConfigSearchResult>(1);
+    const auto second = search.events.Take(SearchSessionEvents::VcaConfig).Object<IVcaConfigSearchResult>(1);
     EXPECT_EQ(Get(second, &IVcaConfigSearchResult::get_ConfigEndTime),
               Get(search.session, &ISearchSession::get_EndTimeFilter));
     EXPECT_TRUE(search.IsComplete());
@@ -172,7 +175,7 @@ TEST_F(Searches, SmartSearchReadsEveryPageOfEveryLevelOfItsFirstChannel)
 
     EXPECT_THAT(search.Run(), ElementsAre(99, 100));
     EXPECT_TRUE(search.IsComplete());
-    const auto first = search.events.Take(kResult).Object<ISearchResult>(1);
+    const auto first = search.events.Take(SearchSessionEvents::Result).Object<ISearchResult>(1);
     EXPECT_EQ(Get(first, &ISearchResult::get_AlgorithmID), static_cast<long>(0xB0C20606));
     EXPECT_EQ(search.Results(), std::vector(expected.begin() + 1, expected.end()));
 
@@ -287,7 +290,7 @@ TEST_F(Searches, TrackSearchFindsTheChannelsThatTheUserMayReplayAndOneReplays)
     EXPECT_TRUE(search.IsComplete());
     std::vector<std::string> tracks;
     ComPtr<ITrack> track;
-    for (const Event& event : search.events.TakeAll(kTrack)) {
+    for (const Event& event : search.events.TakeAll(SearchSessionEvents::Track)) {
         track = event.Object<ITrack>(1);
         tracks.push_back(std::to_string(Get(track, &ITrack::get_TrackID)) + '/' +
                          std::to_string(Get(track, &ITrack::get_SourceID)) + ' ' + Get(track, &ITrack::get_Name));

@@ -8,7 +8,7 @@ using enum ConnectorState;
 using testing::ElementsAre;
 
 // Starts with a mailbox whose thread is held up in a first command.
-class AsyncCommandTest : public WorkerTest {
+class AsyncCommand : public WorkerTest {
 protected:
     void SetUp() override
     {
@@ -38,7 +38,7 @@ protected:
     std::shared_ptr<IiAsyncCommand> m_mailbox = CreateAsyncCommand({m_device, m_connector});
 };
 
-TEST_F(AsyncCommandTest, SendsInOrderAndCombinesInTheFirstPlace)
+TEST_F(AsyncCommand, SendsInOrderAndCombinesInTheFirstPlace)
 {
     for (const char* path :
          {"a&action=combine", "plain", "b&action=combine", "&action=combine", "plain", "c&action=combine"})
@@ -46,7 +46,7 @@ TEST_F(AsyncCommandTest, SendsInOrderAndCombinesInTheFirstPlace)
     EXPECT_THAT(SentInTheEnd(), ElementsAre("first", "c&action=combine", "plain", "&action=combine", "plain", "last"));
 }
 
-TEST_F(AsyncCommandTest, NoCommandOutlivesALostConnection)
+TEST_F(AsyncCommand, NoCommandOutlivesALostConnection)
 {
     m_mailbox->PostCommand("queued");
     m_connector->Enter(TemporarilyDisconnected);
@@ -55,7 +55,7 @@ TEST_F(AsyncCommandTest, NoCommandOutlivesALostConnection)
     EXPECT_THAT(SentInTheEnd(), ElementsAre("first", "last"));
 }
 
-TEST_F(AsyncCommandTest, ReleaseEndsAStalledCommandAndDropsTheRest)
+TEST_F(AsyncCommand, ReleaseEndsAStalledCommandAndDropsTheRest)
 {
     m_mailbox->PostCommand("queued");
     m_mailbox.reset();

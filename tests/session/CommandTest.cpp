@@ -15,7 +15,7 @@ struct TimeoutListener : _IiCommandEvents {
     std::vector<std::string> paths;
 };
 
-class CommandTest : public testing::Test {
+class Command : public testing::Test {
 protected:
     CommandReply ReadWhole(IiCommand& command)
     {
@@ -27,7 +27,7 @@ protected:
     CEvent m_abort{ResetMode::Manual};
 };
 
-TEST_F(CommandTest, RequestsGoOutByteForByte)
+TEST_F(Command, RequestsGoOutByteForByte)
 {
     const auto sent = [&](std::string_view match) { return m_recorder.WaitForRequest(match).value().text; };
     const std::string rest = " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic YW5uOnB3\r\n";
@@ -54,7 +54,7 @@ TEST_F(CommandTest, RequestsGoOutByteForByte)
         "POST /E HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: KpWebClientSessionID=-2\r\nContent-Length: 3\r\n\r\n{}\n");
 }
 
-TEST_F(CommandTest, RepliesAreJudgedByTheirFramingAlone)
+TEST_F(Command, RepliesAreJudgedByTheirFramingAlone)
 {
     const auto header = [](size_t size) { return std::string(size - 4, 'h') + "\r\n\r\n"; };
     const std::string longest(kMaxReplySize, 'x');
@@ -80,7 +80,7 @@ TEST_F(CommandTest, RepliesAreJudgedByTheirFramingAlone)
     EXPECT_TRUE(m_recorder.WaitUntilClosed());
 }
 
-TEST_F(CommandTest, ResetCutsAReplyShortUnlessAllThatWasAnnouncedHasCome)
+TEST_F(Command, ResetCutsAReplyShortUnlessAllThatWasAnnouncedHasCome)
 {
     const std::pair<std::string, bool> cases[] = {
         {sim::HttpReply("body"), true},
@@ -102,7 +102,7 @@ TEST_F(CommandTest, ResetCutsAReplyShortUnlessAllThatWasAnnouncedHasCome)
     }
 }
 
-TEST_F(CommandTest, OwnTimeoutOfARequestEndsItsRead)
+TEST_F(Command, OwnTimeoutOfARequestEndsItsRead)
 {
     const auto script = m_recorder.TakeOver("x");
     const auto socket = m_command->ExecuteRequest({.path = "x", .timeout = 1s}).socket;
@@ -117,7 +117,7 @@ TEST_F(CommandTest, OwnTimeoutOfARequestEndsItsRead)
     EXPECT_FALSE(reply.isCutShort);
 }
 
-TEST_F(CommandTest, LongReplyIsGivenUpAfterSilence)
+TEST_F(Command, LongReplyIsGivenUpAfterSilence)
 {
     const auto command = CreateCommand({.longReplySilence = kBrief});
     command->Initialize(CURL::Parse(m_recorder.Url()));
@@ -126,7 +126,7 @@ TEST_F(CommandTest, LongReplyIsGivenUpAfterSilence)
     EXPECT_EQ(ReadWhole(*command).result, Unreadable);
 }
 
-TEST_F(CommandTest, ReplyThatNeverPausesAndNeverEndsIsGivenUp)
+TEST_F(Command, ReplyThatNeverPausesAndNeverEndsIsGivenUp)
 {
     const auto command = CreateCommand({.initial = 2s, .dribble = kBrief});
     command->Initialize(CURL::Parse(m_recorder.Url()));
@@ -143,7 +143,7 @@ TEST_F(CommandTest, ReplyThatNeverPausesAndNeverEndsIsGivenUp)
     }
 }
 
-TEST_F(CommandTest, AbortFailsAReadWhereverItStalls)
+TEST_F(Command, AbortFailsAReadWhereverItStalls)
 {
     for (const bool isWhole : {false, true}) {
         for (const std::string& start : {std::string("HTTP/1.1"), sim::HttpReply("half a bo")}) {
@@ -162,7 +162,7 @@ TEST_F(CommandTest, AbortFailsAReadWhereverItStalls)
     }
 }
 
-TEST_F(CommandTest, StreamThatFollowsAReplyStaysOnTheSocket)
+TEST_F(Command, StreamThatFollowsAReplyStaysOnTheSocket)
 {
     const std::string line = sim::ReplayLine("42", 1);
     const auto script = m_recorder.TakeOver("x");
@@ -173,14 +173,14 @@ TEST_F(CommandTest, StreamThatFollowsAReplyStaysOnTheSocket)
     EXPECT_EQ(socket->ReceivedText(), "packet");
 }
 
-TEST_F(CommandTest, RefusedPortIsNoTimeout)
+TEST_F(Command, RefusedPortIsNoTimeout)
 {
     m_recorder.Stop();
     EXPECT_EQ(m_command->ExecuteAndRead({.path = "x"}).result, Refused);
     EXPECT_EQ(m_command->ExecutePostRequest("post", "", std::nullopt, nullptr).result, Refused);
 }
 
-TEST_F(CommandTest, OnlyAPlainRequestTellsOfAConnectThatTimedOut)
+TEST_F(Command, OnlyAPlainRequestTellsOfAConnectThatTimedOut)
 {
     if (!HasPrivateNetwork())
         GTEST_SKIP();
@@ -196,7 +196,7 @@ TEST_F(CommandTest, OnlyAPlainRequestTellsOfAConnectThatTimedOut)
     EXPECT_THAT(listener.paths, testing::ElementsAre("plain"));
 }
 
-TEST_F(CommandTest, PingReachesOnlyADottedAddressThatAnswers)
+TEST_F(Command, PingReachesOnlyADottedAddressThatAnswers)
 {
     if (!HasPrivateNetwork())
         GTEST_SKIP();
@@ -207,7 +207,7 @@ TEST_F(CommandTest, PingReachesOnlyADottedAddressThatAnswers)
 
 // The streams carry the credentials: without an answer they go where the user or the recorder pointed, never to 80
 // behind a forwarded port, and never to the port of an https URL, which speaks TLS.
-TEST_F(CommandTest, WebPortFallsBackOnlyToAPortThatWasNamed)
+TEST_F(Command, WebPortFallsBackOnlyToAPortThatWasNamed)
 {
     EXPECT_EQ(GetWebHttpPort(*MakeCommand(m_recorder.Url()), nullptr), m_recorder.WebPort());
     EXPECT_EQ(GetWebHttpPort(*MakeCommand("https://127.0.0.1:1"), nullptr), std::nullopt)

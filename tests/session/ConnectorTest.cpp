@@ -17,11 +17,11 @@ using testing::Pair;
 
 constexpr char kKeepAlive[] = "&keepalive";
 
-class ConnectorTest : public PluginTest, private _IiConnectorEvents {
+class Connector : public PluginTest, private _IiConnectorEvents {
 protected:
     using Change = std::pair<ConnectorState, ConnectorResult>;
 
-    ~ConnectorTest() override { ReleaseAndWait(); }
+    ~Connector() override { ReleaseAndWait(); }
 
     void Connect(const std::string& url, ConnectorInit init = {.keepAlivePeriod = 1ms, .reconnectPeriod = 1ms})
     {
@@ -68,7 +68,7 @@ private:
     std::vector<Change> m_changes;
 };
 
-TEST_F(ConnectorTest, ReconnectsAfterTenFailedKeepAlivesInARow)
+TEST_F(Connector, ReconnectsAfterTenFailedKeepAlivesInARow)
 {
     // The login's own passes, nine fail, one passes, ten fail.
     m_recorder.Inject({.match = kKeepAlive, .bytes = sim::HttpReply(), .skip = 1, .times = 9});
@@ -85,7 +85,7 @@ TEST_F(ConnectorTest, ReconnectsAfterTenFailedKeepAlivesInARow)
 }
 
 // After a quick restart the recorder refuses the old session: another try would get the same answer.
-TEST_F(ConnectorTest, RenewsAnExpiredSessionAtTheFirstRefusal)
+TEST_F(Connector, RenewsAnExpiredSessionAtTheFirstRefusal)
 {
     m_recorder.Change([](sim::Settings& settings) { settings.forgetsSessions = true; });
     Connect(m_recorder.Url(), {.keepAlivePeriod = 100ms, .reconnectPeriod = 1h});
@@ -98,7 +98,7 @@ TEST_F(ConnectorTest, RenewsAnExpiredSessionAtTheFirstRefusal)
     EXPECT_THAT(m_recorder.Sessions(), ElementsAre(m_recorder.Current()->firstSessionId + 1));
 }
 
-TEST_F(ConnectorTest, KeepsTryingAfterAProblemUntilALoginHasLearntTheRightsAgain)
+TEST_F(Connector, KeepsTryingAfterAProblemUntilALoginHasLearntTheRightsAgain)
 {
     Connect(m_recorder.Url(), {.keepAlivePeriod = 1h, .reconnectPeriod = 1ms});
     const auto firstInfo = m_device->GetDeviceInfo();
@@ -113,7 +113,7 @@ TEST_F(ConnectorTest, KeepsTryingAfterAProblemUntilALoginHasLearntTheRightsAgain
     EXPECT_EQ(m_recorder.Sessions().size(), 1);
 }
 
-TEST_F(ConnectorTest, AReconnectLogsOutTheLostSessionOnce)
+TEST_F(Connector, AReconnectLogsOutTheLostSessionOnce)
 {
     Connect(m_recorder.Url(), {.keepAlivePeriod = 1h, .reconnectPeriod = 1ms});
     m_recorder.Inject({.match = "global.login", .bytes = sim::HttpReply("Busy"), .times = 3});
@@ -124,7 +124,7 @@ TEST_F(ConnectorTest, AReconnectLogsOutTheLostSessionOnce)
     EXPECT_EQ(m_recorder.Requests("global.logout").size(), 1);
 }
 
-TEST_F(ConnectorTest, DisconnectEndsAReconnectAtItsLastStepAndLogsOutTheNewSession)
+TEST_F(Connector, DisconnectEndsAReconnectAtItsLastStepAndLogsOutTheNewSession)
 {
     Connect(m_recorder.Url(), {.keepAlivePeriod = 1h, .reconnectPeriod = 1ms});
     m_recorder.Inject({.match = "getSoftwareVersion", .action = Action::Stall});
@@ -140,7 +140,7 @@ TEST_F(ConnectorTest, DisconnectEndsAReconnectAtItsLastStepAndLogsOutTheNewSessi
     EXPECT_THAT(m_recorder.Sessions(), IsEmpty());
 }
 
-TEST_F(ConnectorTest, DisconnectDoesNotWaitForAKeepAliveThatNeverEnds)
+TEST_F(Connector, DisconnectDoesNotWaitForAKeepAliveThatNeverEnds)
 {
     Connect(m_recorder.Url());
     const auto keepAlive = m_recorder.TakeOver(kKeepAlive);
@@ -154,7 +154,7 @@ TEST_F(ConnectorTest, DisconnectDoesNotWaitForAKeepAliveThatNeverEnds)
     }));
 }
 
-TEST_F(ConnectorTest, TellsWhyAConnectFailed)
+TEST_F(Connector, TellsWhyAConnectFailed)
 {
     m_recorder.Change([](sim::Settings& settings) { settings.tooManyUsers = true; });
     const std::pair<std::string, ConnectorResult> cases[] = {
@@ -171,7 +171,7 @@ TEST_F(ConnectorTest, TellsWhyAConnectFailed)
     }
 }
 
-TEST_F(ConnectorTest, AnUnansweredPingEndsTheConnectBeforeAnyRequest)
+TEST_F(Connector, AnUnansweredPingEndsTheConnectBeforeAnyRequest)
 {
     // Only an address can be pinged.
     std::string url = m_recorder.Url();
@@ -181,7 +181,7 @@ TEST_F(ConnectorTest, AnUnansweredPingEndsTheConnectBeforeAnyRequest)
     EXPECT_THAT(m_recorder.Requests(), IsEmpty());
 }
 
-TEST_F(ConnectorTest, AnExceptionWhileTheModelIsBuiltFailsTheConnect)
+TEST_F(Connector, AnExceptionWhileTheModelIsBuiltFailsTheConnect)
 {
     m_device->Uninitialize();  // no collections
     Connect(m_recorder.Url());
@@ -190,7 +190,7 @@ TEST_F(ConnectorTest, AnExceptionWhileTheModelIsBuiltFailsTheConnect)
     EXPECT_THAT(m_recorder.Sessions(), IsEmpty());
 }
 
-TEST_F(ConnectorTest, TheDeviceFollowsTheRecordersClockAndDstRule)
+TEST_F(Connector, TheDeviceFollowsTheRecordersClockAndDstRule)
 {
     m_recorder.Change([](sim::Settings& settings) {
         settings.timeZone = 2h;
@@ -211,7 +211,7 @@ TEST_F(ConnectorTest, TheDeviceFollowsTheRecordersClockAndDstRule)
     EXPECT_EQ(m_device->GetTimeOffsetAt(summerBegins + kMinute), 10800);
 }
 
-TEST_F(ConnectorTest, ChannelsAreFoundByNumberWhenSomeMayNotBeWatched)
+TEST_F(Connector, ChannelsAreFoundByNumberWhenSomeMayNotBeWatched)
 {
     m_recorder.Change([](sim::Settings& settings) { settings.users[0].rights = {sim::kLiveRight + 2}; });
     Connect(m_recorder.Url());

@@ -54,19 +54,19 @@ struct Pair {
     UniqueSocket peer;
 };
 
-class SocketTest : public testing::Test {
+class Socket : public testing::Test {
 protected:
-    SocketTest()
+    Socket()
     {
         WSADATA winsock;
         WSAStartup(MAKEWORD(2, 2), &winsock);
     }
-    ~SocketTest() override { WSACleanup(); }
+    ~Socket() override { WSACleanup(); }
 
     CEvent m_event{ResetMode::Manual};
 };
 
-TEST_F(SocketTest, EndThatComesWithTheLastBytesIsNotMissed)
+TEST_F(Socket, EndThatComesWithTheLastBytesIsNotMissed)
 {
     for (const size_t size : {0, 10, 3'000'000}) {
         Pair pair;
@@ -83,7 +83,7 @@ TEST_F(SocketTest, EndThatComesWithTheLastBytesIsNotMissed)
     }
 }
 
-TEST_F(SocketTest, ResetIsAFailure)
+TEST_F(Socket, ResetIsAFailure)
 {
     for (const bool isWaiting : {false, true}) {
         for (const std::string_view lastBytes : {"", "some"}) {
@@ -98,7 +98,7 @@ TEST_F(SocketTest, ResetIsAFailure)
     }
 }
 
-TEST_F(SocketTest, SendGoesOnUntilASlowPeerHasAll)
+TEST_F(Socket, SendGoesOnUntilASlowPeerHasAll)
 {
     const std::string bytes = Pattern(20'000'000);
     Pair pair;
@@ -117,7 +117,7 @@ TEST_F(SocketTest, SendGoesOnUntilASlowPeerHasAll)
     EXPECT_EQ(pair.socket.SocketRecv(sim::kPatience, nullptr), Ok);
 }
 
-TEST_F(SocketTest, SendToAPeerThatDoesNotReadEndsWithAbortOrReset)
+TEST_F(Socket, SendToAPeerThatDoesNotReadEndsWithAbortOrReset)
 {
     const std::string bytes(1'000'000, 'x');
     for (const SocketResult expected : {Failed, Aborted}) {
@@ -134,7 +134,7 @@ TEST_F(SocketTest, SendToAPeerThatDoesNotReadEndsWithAbortOrReset)
     }
 }
 
-TEST_F(SocketTest, PeerThatNeverPausesHidesNeitherOtherSocketsNorTheAbort)
+TEST_F(Socket, PeerThatNeverPausesHidesNeitherOtherSocketsNorTheAbort)
 {
     Pair busy, quiet;
     CMySocket* const sockets[] = {&busy.socket, &quiet.socket};
@@ -156,7 +156,7 @@ TEST_F(SocketTest, PeerThatNeverPausesHidesNeitherOtherSocketsNorTheAbort)
     EXPECT_LT(rounds, 100);
 }
 
-TEST_F(SocketTest, QuietSocketLetsItsReaderSleepUntilWoken)
+TEST_F(Socket, QuietSocketLetsItsReaderSleepUntilWoken)
 {
     Pair pair;
     CMySocket* const sockets[] = {&pair.socket};

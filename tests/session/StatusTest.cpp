@@ -50,14 +50,14 @@ private:
     size_t m_taken = 0;
 };
 
-class StatusTest : public WorkerTest {
+class Status : public WorkerTest {
 protected:
-    explicit StatusTest(bool https = false) : WorkerTest({.https = https})
+    explicit Status(bool https = false) : WorkerTest({.https = https})
     {
         m_device->Update({.sessionId = 77, .rights = {.canSwitchRelays = true}}, LoginKind::First);
         Create(1ms);
     }
-    ~StatusTest() override
+    ~Status() override
     {
         if (m_status)
             m_status->RemoveSink(&m_reports);
@@ -90,13 +90,13 @@ protected:
     std::shared_ptr<IiStatus> m_status;
 };
 
-class SecureStatusTest : public StatusTest {
+class SecureStatus : public Status {
 protected:
-    SecureStatusTest() : StatusTest(true) {}
+    SecureStatus() : Status(true) {}
     TrustedAuthority m_authority{m_recorder};
 };
 
-TEST_F(StatusTest, FirstReportHoldsAllThatTheLoginLearnt)
+TEST_F(Status, FirstReportHoldsAllThatTheLoginLearnt)
 {
     Poll(R"({"alarmout":2})", "{}");
     m_status->SetStatusJson(R"({"videoloss":1,"videomotion":32768,"alarmlocal":4})");
@@ -108,7 +108,7 @@ TEST_F(StatusTest, FirstReportHoldsAllThatTheLoginLearnt)
     EXPECT_EQ(m_reports.Next(), "relay1 locked0");
 }
 
-TEST_F(SecureStatusTest, EventsThatComeTogetherAreAllReportedInOrder)
+TEST_F(SecureStatus, EventsThatComeTogetherAreAllReportedInOrder)
 {
     const auto stream = Connect("{}");
     EXPECT_EQ(stream->WaitForRequest().value().path,
@@ -120,7 +120,7 @@ TEST_F(SecureStatusTest, EventsThatComeTogetherAreAllReportedInOrder)
         EXPECT_EQ(m_reports.Next(), expected);
 }
 
-TEST_F(StatusTest, EndedStreamIsAttachedAgainAndKeepsWhatWasLearnt)
+TEST_F(Status, EndedStreamIsAttachedAgainAndKeepsWhatWasLearnt)
 {
     auto stream = Connect(R"({"videomotion":1})");
     stream->Send(sim::EventPart("VideoMotion", "Stop", 0));
@@ -135,7 +135,7 @@ TEST_F(StatusTest, EndedStreamIsAttachedAgainAndKeepsWhatWasLearnt)
     }
 }
 
-TEST_F(StatusTest, OnlyAReconnectAttachesBeforeThePeriodHasPassed)
+TEST_F(Status, OnlyAReconnectAttachesBeforeThePeriodHasPassed)
 {
     Create(kNever);
     const auto closed = Connect("{}");
@@ -150,7 +150,7 @@ TEST_F(StatusTest, OnlyAReconnectAttachesBeforeThePeriodHasPassed)
     EXPECT_EQ(m_recorder.Requests("action=attach").size(), 3U);
 }
 
-TEST_F(StatusTest, PollCountsOnlyWhenAllItsRepliesAreGood)
+TEST_F(Status, PollCountsOnlyWhenAllItsRepliesAreGood)
 {
     m_status->SetStatusJson("{}");
     Poll(R"({"alarmout":1})", R"({"alarmlocal":2})");
@@ -167,7 +167,7 @@ TEST_F(StatusTest, PollCountsOnlyWhenAllItsRepliesAreGood)
     EXPECT_EQ(m_reports.Next(), "alarm2");
 }
 
-TEST_F(StatusTest, PollThatIsOlderThanAnAlarmDoesNotUndoIt)
+TEST_F(Status, PollThatIsOlderThanAnAlarmDoesNotUndoIt)
 {
     Connect("{}")->Send(sim::EventPart("AlarmLocal", "Start", 0));
     EXPECT_EQ(m_reports.Next(), "");
@@ -179,7 +179,7 @@ TEST_F(StatusTest, PollThatIsOlderThanAnAlarmDoesNotUndoIt)
     EXPECT_EQ(m_reports.Next(), "alarm1");
 }
 
-TEST_F(StatusTest, DisconnectAndReleaseEachEndAStalledKeepAlive)
+TEST_F(Status, DisconnectAndReleaseEachEndAStalledKeepAlive)
 {
     for (const bool disconnects : {false, true}) {
         Create(kNever);

@@ -1,9 +1,8 @@
+#include "foundation/EventIds.h"
 #include "streaming/LiveTest.h"
 
 namespace tarsk::test {
 namespace {
-
-enum : DISPID { kDisconnected = 1, kVolumeChanged, kConnectionStateChanged };
 
 using LiveDataStream = LiveTest;
 
@@ -58,7 +57,7 @@ TEST_F(LiveDataStream, ReportsAChangedVolumeWhileItsEventsAreOn)
     switches->EnableEvents();
     audio->put_Volume(80);
 
-    const Event event = events.Take(kVolumeChanged);
+    const Event event = events.Take(DataStreamEvents::VolumeChanged);
     EXPECT_EQ(event.Object<IDataStream>(0), audio);
     EXPECT_EQ(event.Integer(1), 80);
     EXPECT_THAT(events.TakeAll(), testing::IsEmpty());
@@ -80,14 +79,14 @@ TEST_F(LiveDataStream, FollowsTheConnectionAndIsDisconnectedOnlyAtItsEnd)
     m_recorder.Stop();
     script->Close();
     EXPECT_TRUE(log.WaitFor("Channel 0 ended and cannot be reached again."));
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionLost);
+    EXPECT_EQ(events.Take(DataStreamEvents::ConnectionStateChanged).Integer(1), creConnectionLost);
     m_recorder.Start();
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creInitialized);
+    EXPECT_EQ(events.Take(DataStreamEvents::ConnectionStateChanged).Integer(1), creInitialized);
     EXPECT_THAT(events.TakeAll(), testing::IsEmpty());
 
     ASSERT_OK(Proxy()->Disconnect());
-    EXPECT_EQ(events.Take(kConnectionStateChanged).Integer(1), creConnectionTerminated);
-    EXPECT_EQ(events.Take(kDisconnected).Object<IDataStream>(0), audio);
+    EXPECT_EQ(events.Take(DataStreamEvents::ConnectionStateChanged).Integer(1), creConnectionTerminated);
+    EXPECT_EQ(events.Take(DataStreamEvents::Disconnected).Object<IDataStream>(0), audio);
     EXPECT_TRUE(m_recorder.WaitUntilClosed("realmonitor"));
 }
 

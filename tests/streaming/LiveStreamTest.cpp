@@ -283,6 +283,21 @@ TEST_F(LiveStream, GivesEverySpsTheShapeOfThePixelsOfAnAnalogueSizeAndLeavesSqua
     EXPECT_EQ(frames[3], original + picture(3));
 }
 
+// The H.264 parsers' details go to the plug-in's log, not to the host's standard output.
+TEST_F(LiveStream, AKeyFrameWhoseSpsCannotBeReadIsDeliveredAsItCameAndTheLogSaysWhy)
+{
+    sim::VideoFrame frame = sim::FrameAt(0, TimeOf(0));
+    frame.payload = std::string("\0\0\0\1\x67\x42", 6) + frame.payload;  // an SPS cut after its profile
+    LogWatcher log;
+    Script(0, sim::VideoPacket(frame));
+    Viewer video(VideoSource(0));
+
+    std::ostringstream annexB;
+    WriteAnnexB(annexB, PayloadOf(*video.Take()));
+    EXPECT_EQ(annexB.view(), frame.payload);
+    EXPECT_TRUE(log.WaitFor("Parse sps fail"));
+}
+
 TEST_F(LiveStream, AChannelThatStallsInsideAFrameDelaysNoOther)
 {
     const std::string cut = Frame(0, 1);

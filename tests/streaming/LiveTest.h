@@ -1,20 +1,12 @@
 #pragma once
 
 #include "client/Media.h"
-#include "support/PluginTest.h"
+#include "support/RecorderTest.h"
 
 namespace tarsk::test {
 
-// Connects on first use, so that a test can change the recorder before.
-class LiveTest : public PluginTest {
+class LiveTest : public RecorderTest {
 protected:
-    const ComPtr<IDeviceProxy>& Proxy()
-    {
-        if (!m_proxy)
-            m_proxy = Connect(m_recorder.Url());
-        return m_proxy;
-    }
-
     // By place in the collection, from 0.
     ComPtr<IDataStream> VideoSource(size_t place)
     {
@@ -24,9 +16,6 @@ protected:
     {
         return SourceOf(Get(Items(Get(Proxy(), &IDeviceProxy::get_AudioInputs)).at(place), &IAudioInput::get_Stream));
     }
-
-    sim::Recorder m_recorder;
-    ComPtr<IDeviceProxy> m_proxy;
 };
 
 }  // namespace tarsk::test

@@ -4,6 +4,7 @@
 
 #include "client/Media.h"
 #include "client/Playback.h"
+#include "foundation/EventIds.h"
 #include "host/FrameMetadata.h"
 #include "support/PluginTest.h"
 
@@ -585,9 +586,8 @@ TEST_F(Replay, ATrackDescribesItsChannelAndOpensASessionOnIt)
     ASSERT_OK(search->AddIdentifierFilter(1));
     ASSERT_OK(search->AddIdentifierFilter(2));
     ASSERT_OK(search->Start(0));
-    constexpr DISPID kTrackAvailable = 4;
-    const auto second = events.Take(kTrackAvailable).Object<ITrack>(1);
-    const auto third = events.Take(kTrackAvailable).Object<ITrack>(1);
+    const auto second = events.Take(SearchSessionEvents::Track).Object<ITrack>(1);
+    const auto third = events.Take(SearchSessionEvents::Track).Object<ITrack>(1);
 
     EXPECT_EQ(Get(second, &ITrack::get_Name), "Track 2");
     EXPECT_EQ(Get(third, &ITrack::get_Name), "Loading bay");

@@ -3,6 +3,7 @@
 
 #include "client/Media.h"
 #include "client/Playback.h"
+#include "foundation/EventIds.h"
 #include "foundation/com/ExceptionInfo.h"
 #include "support/PluginTest.h"
 #include "support/TypeInfo.h"
@@ -12,8 +13,6 @@
 namespace tarsk::test {
 namespace {
 
-constexpr DISPID kResultAvailable = 2, kTrackAvailable = 4, kVcaConfigAvailable = 5, kDataSizeAvailable = 6;
-constexpr DISPID kDeviceEventReceived = 2;
 constexpr UINT kDispatchMembers = 7;  // of IUnknown and IDispatch, with which every dual interface begins
 
 const DATE kRecorded = sim::OleDate(sim::kRecordingsStart);
@@ -141,7 +140,7 @@ private:
         ConnectResultEnum result = creUndefined;
         Get(m_proxy, &IOpenDeviceConnect::Connect, ToBstr(m_recorder.Url()).Get(), 0, &result);
 
-        Add("CoEvent", events.Take(kDeviceEventReceived).Unknown(1));
+        Add("CoEvent", events.Take(DeviceProxyEvents::DeviceEventReceived).Unknown(1));
         Add("CoDeviceInfo", Get(m_proxy, &IDeviceProxy::get_Info));
         Add("CoRelay", Items(Get(m_proxy, &IDeviceProxy::get_Relays)).at(0));
         Add("CoAlarmInput", Items(Get(m_proxy, &IDeviceProxy::get_AlarmInputs)).at(0));
@@ -189,10 +188,11 @@ private:
         add("CoSearchTimeline", steTimeline);
         add("CoSearchSmart", steVca);
         add("CoSearchEventLog", steEventLog);
-        Add("CoSearchResult", firstResult(add("CoSearchEvent", steEvent), kResultAvailable));
-        Add("CoTrack", firstResult(add("CoSearchTrack", steTrack), kTrackAvailable));
-        Add("CoDataSizeResult", firstResult(add("CoSearchDataSize", steDataSize), kDataSizeAvailable));
-        Add("CVcaConfigSearchResult", firstResult(add("CoSearchVcaConfig", steVcaConfig), kVcaConfigAvailable));
+        Add("CoSearchResult", firstResult(add("CoSearchEvent", steEvent), SearchSessionEvents::Result));
+        Add("CoTrack", firstResult(add("CoSearchTrack", steTrack), SearchSessionEvents::Track));
+        Add("CoDataSizeResult", firstResult(add("CoSearchDataSize", steDataSize), SearchSessionEvents::DataSize));
+        Add("CVcaConfigSearchResult",
+            firstResult(add("CoSearchVcaConfig", steVcaConfig), SearchSessionEvents::VcaConfig));
     }
 
     std::map<std::string, ComPtr<IUnknown>> m_objects;

@@ -1,4 +1,5 @@
 #include "system/SweepScenario.h"
+#include "foundation/EventIds.h"
 
 #include <mutex>
 #include <sstream>
@@ -208,7 +209,8 @@ bool Scenario::Find(SearchTypeEnum type, const std::vector<long>& tracks, const 
     if (FAILED(search->Start(0)))
         return false;
     Await([&] {
-        return std::ranges::any_of(search.events.TakeAll(kProgress), [](auto& e) { return e.Integer(0) == 100; });
+        return std::ranges::any_of(search.events.TakeAll(SearchSessionEvents::Progress),
+                                   [](auto& e) { return e.Integer(0) == 100; });
     });
 
     VARIANT_BOOL isComplete = VARIANT_FALSE;
@@ -310,9 +312,9 @@ bool Scenario::Estimate()
     constexpr int64_t kBytes = 2 * 20 * 1024;
     const auto writer = MakeWriter();
     EventLog events(writer, __uuidof(_IArchiveWriterEvents));
-    if (FAILED(writer->StartSizeEstimation()) || !Completes(writer, events, kEstimationProgress))
+    if (FAILED(writer->StartSizeEstimation()) || !Completes(writer, events, ArchiveWriterEvents::EstimationProgress))
         return false;
-    RequireEqual(events.Take(kSizeEstimation).Integer(1), kBytes);
+    RequireEqual(events.Take(ArchiveWriterEvents::SizeEstimation).Integer(1), kBytes);
     return true;
 }
 
@@ -320,7 +322,7 @@ bool Scenario::Export()
 {
     const auto writer = MakeWriter();
     EventLog events(writer, __uuidof(_IArchiveWriterEvents));
-    if (FAILED(writer->StartRecording()) || !Completes(writer, events, kRecordingProgress)) {
+    if (FAILED(writer->StartRecording()) || !Completes(writer, events, ArchiveWriterEvents::RecordingProgress)) {
         Require(!exists(m_file), "it failed and left a file");
         return false;
     }

@@ -1,4 +1,5 @@
 #include "system/UnrulyHost.h"
+#include "foundation/EventIds.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ namespace {
 
 using namespace client;
 
-constexpr DISPID kConnectionStateChanged = 1, kProgress = 1, kVcaConfigAvailable = 5;
 constexpr int64_t kDone = 100;
 constexpr int kChannels = 4, kRecordedSeconds = 120;
 
@@ -161,7 +161,8 @@ void UnrulyHost::Connect(Turn turn)
     const auto connector = held.object.As<IOpenDeviceConnect>();
     held.sinks.push_back(Listen<_IVelmoraEvents>(connector, turn.slot));
     held.sinks.push_back(Listen<_IDeviceProxyEvents>(connector, turn.slot, [this](const Event& event) {
-        m_work.reconnects += event.id == kConnectionStateChanged && event.Integer(1) == creInitialized;
+        m_work.reconnects +=
+            event.id == DeviceProxyEvents::ConnectionStateChanged && event.Integer(1) == creInitialized;
     }));
     Keep(m_devices, turn, std::move(held));
 
@@ -312,13 +313,13 @@ void UnrulyHost::OpenSearch(Turn turn)
 
 void UnrulyHost::OnSearchEvent(const Event& event)
 {
-    if (event.id == kProgress) {
+    if (event.id == SearchSessionEvents::Progress) {
         m_work.completedSearches +=
             event.Integer(0) == kDone && Get(event.Object<ISearchSession>(1), &ISearchSession::get_IsComplete);
         return;
     }
     ++m_work.searchResults;
-    if (event.id == kVcaConfigAvailable) {
+    if (event.id == SearchSessionEvents::VcaConfig) {
         auto config = Get(event.Object<IVcaConfigSearchResult>(1), &IVcaConfigSearchResult::get_Configuration);
         CScopedLock lock(m_lock);
         std::swap(m_vcaConfig, config);
@@ -358,7 +359,7 @@ void UnrulyHost::OpenExport(Turn turn)
 
     Held<IArchiveWriter> held{writer};
     held.sinks.push_back(Listen<_IArchiveWriterEvents>(writer, turn.slot, [this](const Event& event) {
-        if (event.id != kProgress || event.Integer(1) != kDone)
+        if (event.id != MediaDatabaseEvents::Progress || event.Integer(1) != kDone)
             return;
         const auto source = event.Object<IArchiveWriter>(0);
         const ArchiveWriterStatusEnum status = Get(source, &IArchiveWriter::get_Status);

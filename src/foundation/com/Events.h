@@ -9,6 +9,10 @@
 #include "foundation/Sync.h"
 #include "foundation/com/Automation.h"
 
+namespace tarsk {
+class CThreadHook;
+}
+
 namespace tarsk::com {
 
 // Has an identity of its own, but lives and dies with its container.
@@ -83,6 +87,8 @@ protected:
     }
 
 private:
+    friend class tarsk::CThreadHook;  // fires the events that it has carried to the client's thread
+
     ConnectionPoint* PointFor(REFIID source) noexcept;
     HRESULT InvokeSinks(REFIID source, DISPID event, std::span<Variant> arguments);
 

@@ -1,4 +1,5 @@
-// How the H.264 parsers report: a status to their caller, the details to standard output.
+// How the H.264 parsers report: a status to their caller, and the details to a sink, which is standard output until
+// its user gives another.
 #pragma once
 
 #include <optional>
@@ -32,10 +33,14 @@ struct Parsed {
     Status status = Status::Ok;
 };
 
-// Prints the message and returns false.
+// Takes each message as the parsers write it: a piece of a line, or a line with its end. May run on any thread.
+using DiagnosticSink = void (*)(const char* message) noexcept;
+void SetDiagnosticSink(DiagnosticSink sink) noexcept;  // null for standard output
+
+// Reports the message and returns false.
 bool Reject(const char* format, ...) TARSK_PRINTF(1);
 
-// Prints the message and returns `status`.
+// Reports the message and returns `status`.
 Status Fail(Status status, const char* format, ...) TARSK_PRINTF(2);
 
 }  // namespace tarsk::h264

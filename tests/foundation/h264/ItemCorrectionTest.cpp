@@ -23,16 +23,16 @@ struct LogFolder {
     const std::string path = testing::TempDir() + "h264-" + std::to_string(GetCurrentProcessId()) + "\\";
 };
 
-class ItemCorrectionTest : public testing::Test {
+class CorrectedItems : public testing::Test {
 protected:
-    ItemCorrectionTest() { CreatePluginLog({.directory = m_folder.path}); }
-    ~ItemCorrectionTest() override { DestroyPluginLog(); }
+    CorrectedItems() { CreatePluginLog({.directory = m_folder.path}); }
+    ~CorrectedItems() override { DestroyPluginLog(); }
 
     const LogFolder m_folder;
     LogWatcher m_log{m_folder.path};
 };
 
-TEST_F(ItemCorrectionTest, CorrectsEverySpsOfAnAnalogueSizeIntoTheBuffer)
+TEST_F(CorrectedItems, CorrectsEverySpsOfAnAnalogueSizeIntoTheBuffer)
 {
     // Encoders repeat the SPS in front of I pictures that the recorder does not take for key frames.
     const Bytes recoveryPoint = Slice({.header = 0x61, .frameNum = 3, .middle = "0"});
@@ -48,7 +48,7 @@ TEST_F(ItemCorrectionTest, CorrectsEverySpsOfAnAnalogueSizeIntoTheBuffer)
     EXPECT_THAT(m_log.Lines(), IsEmpty());
 }
 
-TEST_F(ItemCorrectionTest, ReturnsTheFrameItselfAndLogsOnlyAKeyFrameThatItCouldNotCorrect)
+TEST_F(CorrectedItems, ReturnsTheFrameItselfAndLogsOnlyAKeyFrameThatItCouldNotCorrect)
 {
     struct {
         const char* name;
@@ -71,7 +71,7 @@ TEST_F(ItemCorrectionTest, ReturnsTheFrameItselfAndLogsOnlyAKeyFrameThatItCouldN
     EXPECT_THAT(m_log.Lines(), ElementsAre(EndsWith("\tenc_h264Correct:width=704, height=480.")));
 }
 
-TEST_F(ItemCorrectionTest, PatcherLogsSlicesThatContradictTheFrameType)
+TEST_F(CorrectedItems, PatcherLogsSlicesThatContradictTheFrameType)
 {
     const std::pair<uint8_t, bool> cases[] = {{0x65, true}, {0x65, false}, {0x61, true}, {0x61, false}, {0x41, true}};
     for (const auto& [header, isKeyFrame] : cases) {
