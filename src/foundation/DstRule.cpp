@@ -27,8 +27,9 @@ DstVerdict IsBeInDst(const DstRule& rule, DATE localStandardTime) noexcept
     if (start <= end && end - start <= kDstBias)
         return {};
 
+    // Both transitions are whole seconds, so the second that holds the time decides; summer time has its first.
     const sys_seconds time{seconds(DateToTimeT(localStandardTime))};
-    const bool hasStarted = time > start;
+    const bool hasStarted = time >= start;
     const bool hasEnded = time >= end - kDstBias;
     const bool spansNewYear = start > end;
     return {spansNewYear ? hasStarted || !hasEnded : hasStarted && !hasEnded,

@@ -15,6 +15,7 @@ struct ReplayQueueItem {
     uint64_t number = 0;  // counts a channel's items of all kinds, from 1
     bool isFast = false;
     bool isGap = false;
+    bool isBackward = false;  // the direction of playing in which it was read
 };
 
 // Called on the reader threads. Every listener sees every item, and passes over those of other channels and kinds.
@@ -22,6 +23,10 @@ struct ReplayQueueItem {
 struct _IiReplayStreamerEvents {
     virtual void OnRoomWanted(const ReplayQueueItem& item, bool& isFull) = 0;
     virtual void OnItem(const ReplayQueueItem& item) = 0;
+
+    // On the client's thread, when the host has turned the direction: items of the other one, whether queued or still
+    // to come, lie beyond the last that the host took, and carry the same host transaction id.
+    virtual void OnTurn(bool isBackward) = 0;
 };
 
 // Replays the recordings of one device for one playback controller. No member waits for the network.

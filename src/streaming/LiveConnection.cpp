@@ -81,9 +81,12 @@ std::optional<Packet> CLiveConnection::NextPacket() noexcept
 {
     for (;;) {
         const std::optional<Packet> packet = m_reader.Next(*m_socket);
+        if (packet && !packet->drop && packet->header.type == FrameStreamType::Video)
+            m_breaks.OnFrame(packet->header);
         if (!packet || !packet->drop)
             return packet;
-        LogDrop(packet->header, *packet->drop);
+        if (m_breaks.OnDrop(*packet))
+            LogDrop(packet->header, *packet->drop);
     }
 }
 

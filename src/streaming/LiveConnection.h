@@ -4,7 +4,7 @@
 
 #include "session/CMySocket.h"
 #include "session/IiProxyData.h"
-#include "streaming/PacketReader.h"
+#include "streaming/PacketLog.h"
 
 namespace tarsk {
 
@@ -55,6 +55,7 @@ private:
     std::atomic<bool> m_isOpen = false;
     std::unique_ptr<CMySocket> m_socket;
     PacketReader m_reader{kLivePacketRules};
+    VideoBreakLog m_breaks{m_channel};
     bool m_hasReplyHeader = false;  // the reply's header has come, and was judged
     bool m_isSessionRefused = false;
 };

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "foundation/Channels.h"
 #include "foundation/com/Com.h"
 #include "session/DeviceLock.h"
@@ -51,7 +53,8 @@ HRESULT CreateMediaSession(const ProxyConnectorInit& init, long trackId, IPlayba
 {
     if (session)
         *session = nullptr;
-    if (trackId < 0 || trackId >= long{kMaxChannels})
+    // A channel that the recorder lacks would be asked for again and again, and never play.
+    if (trackId < 0 || trackId >= static_cast<long>(std::min(init.device->GetChannelCount(), kMaxChannels)))
         return E_INVALIDARG;
     if (!controller)
         return E_POINTER;

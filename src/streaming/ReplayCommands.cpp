@@ -6,6 +6,18 @@
 #include "streaming/ReplayLog.h"
 
 namespace tarsk {
+namespace {
+
+constexpr int kFirstSuccess = 200, kLastSuccess = 299, kUnauthorized = 401;
+
+// A 401 says that the session has ended, which a new login mends.
+bool IsRefusal(const CommandReply& reply) noexcept
+{
+    const std::optional<int> status = reply.status;
+    return status && (*status < kFirstSuccess || *status > kLastSuccess) && *status != kUnauthorized;
+}
+
+}  // namespace
 
 std::optional<uint16_t> CReplayCommands::AskWebPort()
 {
@@ -55,6 +67,10 @@ StreamOpening CReplayCommands::DVRStartReplayStream(ReplayStreamSlot& slot, uint
     if (stream.reply.result != CommandResult::Ok) {
         TRACE_ERROR("[%s] DVRStartReplayStream() failed", m_init.device->Host());
         return stream.socket ? StreamOpening::Failed : StreamOpening::Unreachable;
+    }
+    if (IsRefusal(stream.reply)) {
+        LOG_ERROR("The recorder refused the stream of channel %u, with status %d.", channel, *stream.reply.status);
+        return StreamOpening::Refused;
     }
 
     if (const std::string_view streamId = ExtractStreamId(stream.reply.text).value_or(""); !streamId.empty())

@@ -22,6 +22,7 @@ enum class StreamOpening {
     Answered,     // the slot has the stream, or the recorder named none
     Unreachable,  // no connection could be made, or the opening was aborted
     Failed,
+    Refused,  // by the reply's status; the log is told
 };
 
 // Sends the playback requests of a replay streamer or of an export, on its command thread. Each that gives a bool gives

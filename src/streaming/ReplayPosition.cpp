@@ -5,12 +5,19 @@
 
 namespace tarsk {
 
+void ReplayPosition::ShowStill(DATE time, bool isBackward) noexcept
+{
+    m_still = Still{time, isBackward};
+}
+
 bool ReplayPosition::AddVideo(DATE time, bool isKeyFrame) noexcept
 {
-    const bool isNew = m_video.Add(time);
-    if (isNew && isKeyFrame)
+    if (m_hasShownStill || !m_video.Add(time))
+        return false;
+    if (isKeyFrame)
         m_resumeTime = time;
-    return isNew;
+    m_hasShownStill = m_still && (m_still->isBackward ? time <= m_still->time : time >= m_still->time);
+    return true;
 }
 
 void ReplayPosition::Resume(DATE from, bool isBackward) noexcept
@@ -23,11 +30,13 @@ void ReplayPosition::GoOn(bool isBackward) noexcept
 {
     constexpr DATE kEver = std::numeric_limits<DATE>::infinity();
     Resume(isBackward ? kEver : -kEver, isBackward);
+    m_still.reset();
+    m_hasShownStill = false;
 }
 
 bool ReplayPosition::AddGap(const ReplayGap& gap) noexcept
 {
-    return std::exchange(m_lastGap, gap) != gap || !m_video.repeats;
+    return !m_hasShownStill && (std::exchange(m_lastGap, gap) != gap || !m_video.repeats);
 }
 
 bool ReplayPosition::Medium::Add(DATE time) noexcept

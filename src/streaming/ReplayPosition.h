@@ -22,9 +22,13 @@ public:
     // stretch is passed over, so that playing goes on where reading stopped.
     void GoOn(bool isBackward) noexcept;
 
-    // False for a repetition.
+    // While paused, a seek shows the frame at its position: the first at `time` or beyond it in the direction of
+    // playing, and what leads up to it. All that follows is passed over, until playing goes on.
+    void ShowStill(DATE time, bool isBackward) noexcept;
+
+    // False for a repetition, or for what follows a still.
     bool AddVideo(DATE time, bool isKeyFrame) noexcept;
-    bool AddAudio(DATE time) noexcept { return m_audio.Add(time); }
+    bool AddAudio(DATE time) noexcept { return !m_hasShownStill && m_audio.Add(time); }
     bool AddGap(const ReplayGap& gap) noexcept;
 
 private:
@@ -37,7 +41,14 @@ private:
         std::optional<std::pair<DATE, DATE>> repeats;
     };
 
+    struct Still {
+        DATE time = 0;
+        bool isBackward = false;
+    };
+
     DATE m_resumeTime;
+    std::optional<Still> m_still;
+    bool m_hasShownStill = false;
     Medium m_video;
     Medium m_audio;
     std::optional<ReplayGap> m_lastGap;

@@ -34,14 +34,16 @@ void CReplayQueue::Clear() noexcept
 {
     CScopedLock lock(m_lock);
     m_items.clear();
+    m_direction.reset();
 }
 
+// An item of another direction is dropped, so it needs no room.
 void CReplayQueue::OnRoomWanted(const ReplayQueueItem& item, bool& isFull)
 {
     if (!Wants(item))
         return;
     CScopedLock lock(m_lock);
-    isFull = isFull || m_items.size() >= kCapacity;
+    isFull = isFull || (m_items.size() >= kCapacity && !IsOfAnotherDirection(item));
 }
 
 void CReplayQueue::OnItem(const ReplayQueueItem& item)
@@ -49,7 +51,15 @@ void CReplayQueue::OnItem(const ReplayQueueItem& item)
     if (!Wants(item))
         return;
     CScopedLock lock(m_lock);
-    m_items.push_back(item);
+    if (!IsOfAnotherDirection(item))
+        m_items.push_back(item);
+}
+
+void CReplayQueue::OnTurn(bool isBackward)
+{
+    CScopedLock lock(m_lock);
+    m_direction = isBackward;
+    std::erase_if(m_items, [&](const ReplayQueueItem& item) { return IsOfAnotherDirection(item); });
 }
 
 }  // namespace tarsk

@@ -24,12 +24,20 @@ public:
 private:
     void OnRoomWanted(const ReplayQueueItem& item, bool& isFull) override;
     void OnItem(const ReplayQueueItem& item) override;
+    void OnTurn(bool isBackward) override;
     bool Wants(const ReplayQueueItem& item) const noexcept { return item.kind == m_kind && item.channel == m_channel; }
+
+    // The caller holds the lock.
+    bool IsOfAnotherDirection(const ReplayQueueItem& item) const noexcept
+    {
+        return m_direction && item.isBackward != *m_direction;
+    }
 
     const StreamLogicalType m_kind;
     const uint32_t m_channel;
     CCriticalSection m_lock;
     std::deque<ReplayQueueItem> m_items;
+    std::optional<bool> m_direction;  // backward or not; any until the host turns
 };
 
 }  // namespace tarsk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "foundation/Log.h"
 #include "streaming/ReplayLog.h"
@@ -29,6 +30,7 @@ void CReplayReader::FollowSlot()
         m_pending.clear();
     if (state.socket != m_state.socket) {
         m_packets = PacketReader(kReplayPacketRules);
+        m_breaks = VideoBreakLog(m_channel);
         m_hasBroughtAnything = false;
     }
     m_state = std::move(state);
@@ -37,7 +39,9 @@ void CReplayReader::FollowSlot()
 // One step only, so that bytes are always judged by a transaction at least as new as they are.
 void CReplayReader::TakeTurn()
 {
-    if (!m_pending.empty())
+    if (m_state.refusals != m_answeredRefusals)
+        SendEndOfRefusedStream();
+    else if (!m_pending.empty())
         DispatchPendingItems();
     else if (m_state.socket)
         RetrieveStreamingData();
@@ -76,9 +80,12 @@ void CReplayReader::HandlePacket(const Packet& packet)
 {
     if (std::exchange(m_lastPacketTransactionId, packet.transactionId) != packet.transactionId)
         TraceTransaction(packet.transactionId);
-    LogReplayPacketFaults(packet, m_state.transaction.deviceTransactionId);
+    if (!packet.drop || m_breaks.OnDrop(packet))
+        LogReplayPacketFaults(packet, m_state.transaction.deviceTransactionId);
     if (packet.drop)
         return;
+    if (packet.header.type == FrameStreamType::Video)
+        m_breaks.OnFrame(packet.header);
 
     if (packet.header.type == FrameStreamType::Gap)
         SendGapItems(packet.header);
@@ -127,15 +134,28 @@ void CReplayReader::SendGapItems(const FrameHeader& header)
         LOG_DEBUG("gap timestamp=%s.", FormatDateTime(bound, true).c_str());
     const uint32_t transactionId = m_state.transaction.deviceTransactionId;
     const std::optional<ReplayGap> gap = m_gap.Add(transactionId, bound);
-    if (!gap || !m_slot.Advance(transactionId, *gap))
-        return;
+    if (gap && m_slot.Advance(transactionId, *gap))
+        SendGapMarkers(header.channel, *gap);
+}
 
-    std::array markers{StreamItemBuilder::GapFirst(gap->first), StreamItemBuilder::GapSecond(gap->second)};
+// The host sees a gap from where it was to begin to an open end, as where the recordings end.
+void CReplayReader::SendEndOfRefusedStream()
+{
+    m_answeredRefusals = m_state.refusals;
+    constexpr DATE kEver = std::numeric_limits<DATE>::infinity();
+    const TransactionRecord& transaction = m_state.transaction;
+    SendGapMarkers(m_channel,
+                   transaction.rate < 0 ? ReplayGap{-kEver, transaction.time} : ReplayGap{transaction.time, kEver});
+}
+
+void CReplayReader::SendGapMarkers(uint32_t channel, const ReplayGap& gap)
+{
+    std::array markers{StreamItemBuilder::GapFirst(gap.first), StreamItemBuilder::GapSecond(gap.second)};
     if (m_state.transaction.rate < 0)
         std::ranges::reverse(markers);
     for (const ComPtr<IiStreamItem>& marker : markers) {
-        SendStreamItem(StreamLogicalType::Metadata, header.channel, marker, true);
-        SendStreamItem(StreamLogicalType::Video, header.channel, marker, true);
+        SendStreamItem(StreamLogicalType::Metadata, channel, marker, true);
+        SendStreamItem(StreamLogicalType::Video, channel, marker, true);
     }
 }
 
@@ -144,7 +164,7 @@ void CReplayReader::SendStreamItem(StreamLogicalType kind, uint32_t channel, Com
     const TransactionRecord& transaction = m_state.transaction;
     m_hasBroughtAnything = true;
     m_pending.push_back({kind, channel, std::move(item), transaction.hostTransactionId, ++m_lastItemNumber,
-                         transaction.IsFast() && !isGap, isGap});
+                         transaction.IsFast() && !isGap, isGap, transaction.rate < 0});
     LOG_DEBUG("Frame number=%llu.", m_lastItemNumber);
     if (kind == StreamLogicalType::Video)
         LogVideoSync(channel, m_owner.GetRequestTime(), m_pending.back().item->GetDeviceTime());

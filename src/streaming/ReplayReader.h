@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "streaming/IiReplayStreamer.h"
+#include "streaming/PacketLog.h"
 #include "streaming/ReplayGaps.h"
 #include "streaming/ReplayStreamSlot.h"
 #include "streaming/StreamItemBuilder.h"
@@ -40,6 +41,8 @@ private:
     void TraceTransaction(uint64_t deviceTransactionId) const noexcept;
     void SendVideoItem(const Packet& packet);
     void SendGapItems(const FrameHeader& header);
+    void SendEndOfRefusedStream();
+    void SendGapMarkers(uint32_t channel, const ReplayGap& gap);
     void SendStreamItem(StreamLogicalType kind, uint32_t channel, ComPtr<IiStreamItem> item, bool isGap = false);
 
     Owner& m_owner;
@@ -49,10 +52,12 @@ private:
 
     ReplayStreamSlot::State m_state;
     PacketReader m_packets{kReplayPacketRules};
+    VideoBreakLog m_breaks{m_channel};
     uint64_t m_lastPacketTransactionId = 0;
     ReplayGapRecord m_gap;
     StreamItemBuilder m_builder;
     uint64_t m_lastItemNumber = 0;
+    uint64_t m_answeredRefusals = 0;
     bool m_hasBroughtAnything = false;  // on this connection
     std::deque<ReplayQueueItem> m_pending;
 };

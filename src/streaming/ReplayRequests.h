@@ -44,6 +44,7 @@ public:
     bool Merge() noexcept;
 
     ReplayRequestSnapshot Snapshot() const noexcept;
+    bool IsBackward() const noexcept { return m_isBackward; }
 
     // Where a channel begins that joins the others.
     DATE GotoTimeOf(uint32_t channel) const noexcept;

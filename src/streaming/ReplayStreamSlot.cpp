@@ -57,7 +57,7 @@ void ReplayStreamSlot::Reset() noexcept
     CScopedLock lock(m_lock);
     Close();
     m_position.reset();
-    m_hasBroken = false;
+    m_hasBroken = m_isRefused = false;
     ++m_state.restarts;
     Changed();
 }
@@ -80,11 +80,27 @@ bool ReplayStreamSlot::TakeBroken() noexcept
     return std::exchange(m_hasBroken, false);
 }
 
+void ReplayStreamSlot::Refuse() noexcept
+{
+    CScopedLock lock(m_lock);
+    m_isRefused = true;
+    ++m_state.refusals;
+    Changed();
+}
+
+bool ReplayStreamSlot::IsRefused() const noexcept
+{
+    CScopedLock lock(m_lock);
+    return m_isRefused;
+}
+
 void ReplayStreamSlot::Begin(const TransactionRecord& transaction) noexcept
 {
     CScopedLock lock(m_lock);
     m_position.emplace(transaction.time);
     m_state.transaction = transaction;
+    m_isRefused = false;
+    ShowStillIfPaused();
     ++m_state.restarts;
     Changed();
 }
@@ -95,6 +111,8 @@ void ReplayStreamSlot::Resume(const TransactionRecord& transaction) noexcept
     if (m_position)
         m_position->Resume(transaction.time, transaction.rate < 0);
     m_state.transaction = transaction;
+    m_isRefused = false;
+    ShowStillIfPaused();
     Changed();
 }
 
@@ -105,6 +123,7 @@ void ReplayStreamSlot::GoOn(const TransactionRecord& transaction) noexcept
     if (m_position)
         m_position->GoOn(transaction.rate < 0);
     m_state.transaction = transaction;
+    m_isRefused = false;
     Changed();
 }
 
@@ -169,7 +188,19 @@ ReplayPosition* ReplayStreamSlot::PositionIn(uint64_t transactionId) noexcept
 {
     if (!m_state.socket || transactionId != m_state.transaction.deviceTransactionId)
         return nullptr;
-    return m_position ? &*m_position : &m_position.emplace(m_state.transaction.time);
+    if (!m_position) {
+        m_position.emplace(m_state.transaction.time);
+        ShowStillIfPaused();
+    }
+    return &*m_position;
+}
+
+// Begin and Resume go with a seek, after which the recorder plays until it is paused again.
+void ReplayStreamSlot::ShowStillIfPaused() noexcept
+{
+    const TransactionRecord& transaction = m_state.transaction;
+    if (m_position && transaction.IsPause())
+        m_position->ShowStill(transaction.time, transaction.rate < 0);
 }
 
 }  // namespace tarsk

@@ -20,6 +20,7 @@ public:
         std::shared_ptr<CMySocket> socket;
         TransactionRecord transaction;
         uint64_t restarts = 0;  // items read before a restart are of no more use
+        uint64_t refusals = 0;  // each ends the stream for the host
         uint64_t version = 0;
         bool isStopped = false;
     };
@@ -37,6 +38,10 @@ public:
     std::optional<std::string> StreamId() const;
     std::optional<DATE> ResumeTime() const noexcept;
     bool TakeBroken() noexcept;  // whether the reader has given up a connection since the last call
+
+    // The recorder refused the stream of the transaction; it is not asked again before the next.
+    void Refuse() noexcept;
+    bool IsRefused() const noexcept;
 
     // Each makes a transaction the only one whose packets count: at a new position, going on from ResumeTime, or
     // going on at another speed from where reading has come to.
@@ -60,6 +65,7 @@ public:
 private:
     void Changed() noexcept;
     ReplayPosition* PositionIn(uint64_t transactionId) noexcept;  // null when that transaction is overtaken
+    void ShowStillIfPaused() noexcept;
 
     CCriticalSection m_lock;
     CCondition m_changed;
@@ -68,6 +74,7 @@ private:
     std::optional<ReplayPosition> m_position;
     bool m_isEnabled = false;
     bool m_hasBroken = false;
+    bool m_isRefused = false;
     bool m_wantsRoom = false;
     bool m_isInterrupted = false;  // spares the system call that would reset the event for every packet
     CEvent m_interrupt{ResetMode::Manual};

@@ -174,15 +174,25 @@ void CReplayStreamer::SetStreamLMRAIframeMode(ReplayStreamHandle handle, bool wa
 
 void CReplayStreamer::CompleteStreamParameters()
 {
-    CScopedLock lock(m_parameterLock);
-    if (!m_requests.Merge())
-        return;
-    WakeCommandThread();
+    bool hasTurned = false;
+    bool isBackward = false;
+    {
+        CScopedLock lock(m_parameterLock);
+        const bool wasBackward = m_requests.IsBackward();
+        if (!m_requests.Merge())
+            return;
+        WakeCommandThread();
+        isBackward = m_requests.IsBackward();
+        hasTurned = isBackward != wasBackward;
 
-    const std::string time = FormatDateTime(m_requests.Snapshot().gotoTime, true);
-    LOG_DEBUG("GotoTime=%s.", time.c_str());
-    LOG_AND_TRACE(LogLevel::Operate, TraceAt(2), m_init.device->Host(), "%s: Got new GOTO parameters time=%s",
-                  kReplayStreamerName, time.c_str());
+        const std::string time = FormatDateTime(m_requests.Snapshot().gotoTime, true);
+        LOG_DEBUG("GotoTime=%s.", time.c_str());
+        LOG_AND_TRACE(LogLevel::Operate, TraceAt(2), m_init.device->Host(), "%s: Got new GOTO parameters time=%s",
+                      kReplayStreamerName, time.c_str());
+    }
+    // Before the host's next look at its queue.
+    if (hasTurned)
+        Notify(&_IiReplayStreamerEvents::OnTurn, isBackward);
 }
 
 void CReplayStreamer::SetRequestTime(uint64_t hostTransactionId, DATE time)
@@ -339,7 +349,7 @@ Pass CReplayStreamer::PlanPass()
     for (uint32_t channel = 0; channel < kMaxChannels; ++channel) {
         const bool isWanted = HasBit(snapshot.videoChannels, channel);
         const bool needsStream = !m_slots[channel].StreamId();
-        if (isWanted && (hasChanged || needsStream))
+        if (isWanted && (hasChanged || (needsStream && !m_slots[channel].IsRefused())))
             pass.orders.push_back({.channel = channel, .needsStream = needsStream});
         else if (hasChanged)
             m_slots[channel].Reset();
@@ -387,7 +397,9 @@ bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders
         const StreamOpening opening = m_commands.DVRStartReplayStream(slot, order.channel, order.transaction.time,
                                                                       deviceTransactionId, m_isExport);
         LOG_OPERATE("[test]channel=%u.end", order.channel);
-        hasSucceeded &= opening == StreamOpening::Answered;
+        hasSucceeded &= opening == StreamOpening::Answered || opening == StreamOpening::Refused;
+        if (opening == StreamOpening::Refused)
+            slot.Refuse();
 
         // A recorder that has ended a stream and then takes no connection may have lost the session too.
         if (opening == StreamOpening::Unreachable && hasBroken && !IsRoundOver()) {
@@ -405,11 +417,15 @@ bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order
     ReplayStreamSlot& slot = m_slots[order.channel];
     const std::optional<std::string> streamId = slot.StreamId();
     if (!streamId || streamId == kNoStreamId)
-        return streamId.has_value();
+        return streamId.has_value() || slot.IsRefused();
 
     const bool isSpeedChange = (change == ReplayChange::Speed || change == ReplayChange::Turn) && !order.needsStream;
-    const bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
-                                       : m_commands.DVRSetReplayTime(*streamId, order.transaction);
+    bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
+                                 : m_commands.DVRSetReplayTime(*streamId, order.transaction);
+    // A seek plays on at normal speed even while paused, so the pause follows it under the same transaction; the reader
+    // keeps only the frame at the position.
+    if (wasSent && !isSpeedChange && order.transaction.IsPause())
+        wasSent = m_commands.DVRSetReplaySpeed(*streamId, order.transaction);
     if (isSpeedChange)
         LOG_DEBUG("ID=%u, time=%s.", order.transaction.deviceTransactionId,
                   FormatDateTime(m_lastSnapshot.gotoTime, true).c_str());

@@ -29,8 +29,11 @@ bool Feed::AwaitTurn()
 void Feed::AddFrame(Time time, Clock::duration period, bool withSound)
 {
     auto frame = FrameAt(m_channel, time, m_encoder);
+    const Vui vui = m_settings.timingVui ? Vui::TimingOnly : Vui::None;
+    if (frame.key && vui != Vui::None)
+        frame.payload.replace(0, ParameterSets(m_encoder).size(), ParameterSets(m_encoder, vui));
     if (m_settings.repeatHeaders && !frame.key)
-        frame.payload.insert(0, ParameterSets(m_encoder));
+        frame.payload.insert(0, ParameterSets(m_encoder, vui));
     Pad(frame.payload, m_settings.frameSize);
     if (m_settings.stampFrames)
         Stamp(frame.payload);

@@ -47,6 +47,7 @@ const std::map<std::string, Option> kOptions = {
     {"--frame-size", {"BYTES", "pad frames to this size", [](auto& o, auto& v) { o.frameSize = std::stoul(v); }}},
     {"--stamp", {"", "end each frame with the time of sending", [](auto& o, auto&) { o.stampFrames = true; }}},
     {"--repeat-headers", {"", "begin every frame with the SPS and PPS", [](auto& o, auto&) { o.repeatHeaders = true; }}},
+    {"--timing-vui", {"", "give every SPS a VUI of timing alone", [](auto& o, auto&) { o.timingVui = true; }}},
     {"--files", {"N", "recordings in all, with gaps between", [](auto& o, auto& v) { o.files = std::stoi(v); }}},
     {"--file-seconds", {"S", "the length of each", [](auto& o, auto& v) { o.fileSeconds = std::stoi(v); }}},
     {"--block", {"N", "files in a block of a reply", [](auto& o, auto& v) { o.filesPerBlock = std::stoul(v); }}},

@@ -25,8 +25,11 @@ bool IsKeyFrameAt(Time time);
 // The payload of the video frame at this time. A key frame begins with its parameter sets.
 std::string_view PictureAt(Time time, Encoder encoder = Encoder::Main);
 
-// The SPS and PPS of the clip, with their start codes.
-std::string_view ParameterSets(Encoder encoder = Encoder::Main);
+// What the SPS says beyond the picture. With timing alone, as many an encoder writes, it has no aspect ratio either.
+enum class Vui { None, TimingOnly };
+
+// The SPS and PPS of the clip, with their start codes. Key frames begin with those of Vui::None.
+std::string_view ParameterSets(Encoder encoder = Encoder::Main, Vui vui = Vui::None);
 
 // The 320 bytes of G.711 that follow the frame at this time, under the same time stamp.
 std::string_view SoundAt(Time time, AudioCoding coding = AudioCoding::ALaw);

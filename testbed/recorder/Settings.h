@@ -119,6 +119,7 @@ struct Settings {
     size_t frameSize = 0;        // pads every smaller frame to this size
     bool stampFrames = false;    // see SentAt; for paced streams
     bool repeatHeaders = false;  // every frame begins with the clip's SPS and PPS, as from many an encoder
+    bool timingVui = false;      // every SPS has a VUI of timing information alone, as from many another
 
     // A search with conditions finds the files that meet any of them; "Timing" means VideoCommon.
     // A smart search finds the VideoMotion files, at every level and in every region.

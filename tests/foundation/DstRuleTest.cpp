@@ -15,11 +15,11 @@ TEST(DstRule, HoldsBetweenItsTransitionsInStandardTime)
         const char* time;
         bool isInDst;
     } cases[] = {
-        {kBerlinRule, "2021-03-28 02:00:00", false}, {kBerlinRule, "2021-03-28 02:00:01", true},
+        {kBerlinRule, "2021-03-28 01:59:59", false}, {kBerlinRule, "2021-03-28 02:00:00", true},
         {kBerlinRule, "2021-10-31 01:59:59", true},  {kBerlinRule, "2021-10-31 02:00:00", false},
         {kSydneyRule, "2021-01-01 00:00:00", true},  {kSydneyRule, "2021-04-04 01:59:59", true},
-        {kSydneyRule, "2021-04-04 02:00:00", false}, {kSydneyRule, "2021-10-03 02:00:00", false},
-        {kSydneyRule, "2021-12-31 23:59:59", true},
+        {kSydneyRule, "2021-04-04 02:00:00", false}, {kSydneyRule, "2021-10-03 01:59:59", false},
+        {kSydneyRule, "2021-10-03 02:00:00", true},  {kSydneyRule, "2021-12-31 23:59:59", true},
     };
     for (const auto& [rule, time, isInDst] : cases)
         EXPECT_EQ(IsBeInDst(rule, ParseDateTime(time)).isInDst, isInDst) << time;

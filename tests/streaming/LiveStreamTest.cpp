@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -215,20 +216,36 @@ TEST_F(LiveStream, AStopWithoutAStartChangesNothing)
     EXPECT_TRUE(script->WaitUntilClosed());
 }
 
-TEST_F(LiveStream, DamageCostsTheFramesUpToTheNextKeyFrameAndIsLogged)
+// The sequence was whole but for the damaged frame; the second break is the recorder's.
+TEST_F(LiveStream, DamageCostsTheFramesUpToTheNextKeyFrameAndIsLoggedOncePerBreak)
 {
-    std::string badPayload = Frame(0, 2);
-    badPayload.back() ^= 1;
+    std::string frames = Frame(0, 0) + "junk" + Frame(0, 1) + Frame(0, 2);
+    frames.back() ^= 1;
+    for (const int number : {3, 4, 5, 24, 25, 26, 28, 29, 50})
+        frames += Frame(0, number);
     LogWatcher log;
-    Script(0, Frame(0, 0) + "junk" + Frame(0, 1) + badPayload + Frame(0, 3) + Frame(0, 25));
+    Script(0, frames);
     Viewer video(VideoSource(0));
 
-    for (const int number : {0, 1, 25})
+    for (const int number : {0, 1, 25, 26, 50})
         EXPECT_EQ(video.TakeNumber(), number);
-    const uint32_t last = sim::FrameAt(0, TimeOf(1)).sequence;
-    EXPECT_TRUE(log.WaitFor("Live stream's checksums are not equal."));
-    EXPECT_TRUE(log.WaitFor("Last sequence is " + std::to_string(static_cast<int>(last)) + ", current one is " +
-                            std::to_string(static_cast<int>(last + 2))));
+    const auto sequence = [](int number) { return std::to_string(sim::FrameAt(0, TimeOf(number)).sequence); };
+    const auto lost = [&](int first, int last, int count) {
+        return "Frames of channel 0 from sequence " + sequence(first) + " up to sequence " + sequence(last) +
+               " were left out: " + std::to_string(count) + " in all.";
+    };
+    EXPECT_TRUE(log.WaitFor(lost(28, 50, 2)));
+    const std::vector<std::string> lines = log.Lines();
+    const auto count = [&](const std::string& part) {
+        return std::ranges::count_if(lines, [&](const std::string& line) { return line.find(part) != line.npos; });
+    };
+    EXPECT_EQ(count("Live stream's checksums are not equal."), 1);
+    EXPECT_EQ(count(lost(2, 25, 5)), 1);
+    EXPECT_EQ(count("Sequence is not continuous."), 1);
+    const auto signedSequence = [](int number) {
+        return std::to_string(static_cast<int>(sim::FrameAt(0, TimeOf(number)).sequence));
+    };
+    EXPECT_EQ(count("Last sequence is " + signedSequence(26) + ", current one is " + signedSequence(28) + "."), 1);
 }
 
 // Between two SPS under one id that differ, a decoder starts again and loses the pictures up to the next IDR. So

@@ -5,6 +5,7 @@
 #include "client/Media.h"
 #include "client/Playback.h"
 #include "foundation/EventIds.h"
+#include "host/FrameMetadata.h"
 #include "support/PluginTest.h"
 
 namespace tarsk::test {
@@ -13,6 +14,7 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 // Frames go by their number from the start of the recordings; every 25th is a key frame.
 // Recorded are the frames 0 to 499, 750 to 999 and 1500 to 2999.
@@ -62,7 +64,8 @@ public:
     IOpenReplayStream& operator*() const { return *m_stream; }
     IOpenReplayStream* operator->() const { return m_stream.Get(); }
 
-    void MoveTo(int number, long rate = kNormalRate) { Seek(*m_stream, ++m_transactionId, DateOf(number), rate); }
+    void MoveTo(int number, long rate = kNormalRate) { MoveTo(TimeOf(number), rate); }
+    void MoveTo(sim::Time time, long rate) { Seek(*m_stream, ++m_transactionId, sim::OleDate(time), rate); }
 
     // Passes over the items from before the last move.
     Taken Take()
@@ -185,6 +188,60 @@ TEST_F(Replay, PausesAndChangesSpeedFromTheLastFrameTaken)
     EXPECT_EQ(m_recorder.Requests("action=getStream").size(), 1);
 }
 
+TEST_F(Replay, ItemsAreInSummerTimeFromItsFirstFrame)
+{
+    static constexpr sim::Time kChange =
+        sim::Utc(2024, 3, 31, 2);  // by the simulator's rule, in a zone without an offset
+    m_recorder.Change([](sim::Settings& settings) {
+        settings.dst = true;
+        settings.recordings = {sim::Recording{.channel = 0, .start = kChange - 2s, .end = kChange + 3s}};
+    });
+    const auto source = VideoSource(0);
+    Player metadata(ReplayStreamOf(source, kReplayMetadata)), video(ReplayStreamOf(source));
+    for (Player* player : {&video, &metadata})
+        player->MoveTo(kChange - 1s, kNormalRate);
+    Complete(video);
+
+    std::vector<int32_t> offsets;
+    for (int second = 0; second < 3; ++second) {
+        const Taken item = metadata.Take();
+        const std::string_view bytes = PayloadOf(*item.item);
+        offsets.push_back(
+            lumora::DecodeFrameMetadata({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})->timeOffset);
+        video.TakeNumbers(25);
+    }
+    EXPECT_THAT(offsets, ElementsAre(0, 3600, 3600));
+}
+
+TEST_F(Replay, ASeekWhilePausedShowsTheFrameThereAndStaysPaused)
+{
+    Player video(Video(0));
+    video.MoveTo(2010, 1);
+    EXPECT_EQ(video.TakeNumbers(11), Numbers(2000, 11));
+    const sim::Request seek = Control(1), pause = Control(2);
+    EXPECT_THAT(seek.path, HasSubstr("&cmd=play&seekTime=2024-03-01%2010:01:20.400&"));
+    EXPECT_EQ(pause.Parameter("cmd"), "pause");
+    EXPECT_EQ(pause.Number("transactionId"), seek.Number("transactionId"));
+
+    ASSERT_OK(video->put_PlaybackRate(800));
+    Complete(video);
+    EXPECT_THAT(video.TakeTexts(2), ElementsAre("2011>", "2012>"));
+}
+
+TEST_F(Replay, ATurnDropsWhatWasQueuedInTheOldDirection)
+{
+    Player video(Video(0));
+    video.MoveTo(1500);
+    EXPECT_EQ(video.TakeNumbers(53), Numbers(1500, 53));
+    ASSERT_OK(video->put_PlaybackRate(-100));
+    Complete(video);
+    EXPECT_THAT(video.TakeTexts(3), ElementsAre("1550", "1525", "1500"));
+
+    ASSERT_OK(video->put_PlaybackRate(100));
+    Complete(video);
+    EXPECT_EQ(video.TakeNumbers(3), Numbers(1500, 3));
+}
+
 TEST_F(Replay, TakesThePacketsThatOvertakeTheReplyToASeekAndEndsWhileTheRecorderStalls)
 {
     m_recorder.Inject({.match = "action=control", .action = sim::Action::Stall, .times = sim::kAlways});
@@ -216,9 +273,14 @@ TEST_F(Replay, LosesOnlyThePacketsThatAreOldOrDamagedAndLogsEach)
 
     EXPECT_THAT(video.TakeNumbers(4), ElementsAre(0, 1, 50, 51));
     const std::string old = "old id vs new id : " + std::to_string(id) + " vs " + std::to_string(id - 1) + " ignore";
-    for (const char* text : {old.c_str(), "Raw data check sum is incorrect.", "Verify video stream item failed.",
-                             "Sequence is not continuous.", "A packet of channel 16 is dropped."})
+    const auto sequence = [](int number) { return std::to_string(sim::FrameAt(0, TimeOf(number)).sequence); };
+    const std::string lost =
+        "Frames of channel 0 from sequence " + sequence(2) + " up to sequence " + sequence(50) + " were left out: 2";
+    for (const std::string& text :
+         {old, std::string("Raw data check sum is incorrect."), std::string("Verify video stream item failed."),
+          std::string("A packet of channel 16 is dropped."), lost})
         EXPECT_TRUE(log.WaitFor(text)) << text;
+    EXPECT_THAT(log.Text(), Not(HasSubstr("Sequence is not continuous.")));
 }
 
 TEST_F(Replay, AFullQueueHoldsUpItsChannelAndKeepsItsItemsOverASeek)
@@ -302,6 +364,26 @@ TEST_F(Replay, AStreamThatBreaksInsideAFrameIsOpenedAgainAloneInTheSameSession)
     EXPECT_EQ(m_recorder.Requests("RPC2_Login").size(), logins);
     EXPECT_EQ(m_recorder.Requests("getStream&channel=0").size(), 2);
     EXPECT_EQ(m_recorder.Requests("getStream&channel=1").size(), 1);
+}
+
+TEST_F(Replay, AChannelThatTheRecorderRefusesEndsAtOnceAndTheLogSaysWhy)
+{
+    m_recorder.Inject(
+        {.match = "getStream&channel=1", .bytes = sim::HttpReply("Error\r\n", "403 Forbidden"), .times = sim::kAlways});
+    LogWatcher log;
+    Player refused(Video(1)), other(Video(0));
+    for (Player* player : {&refused, &other})
+        player->MoveTo(1500);
+    EXPECT_THAT(refused.TakeTexts(2), ElementsAre("[1500", "inf]"));
+    EXPECT_TRUE(log.WaitFor("The recorder refused the stream of channel 1, with status 403."));
+    EXPECT_EQ(other.TakeNumbers(50), Numbers(1500, 50));
+    EXPECT_EQ(m_recorder.Requests("getStream&channel=1").size(), 1);
+
+    // Asked again when the host moves, and ended backward.
+    for (Player* player : {&refused, &other})
+        player->MoveTo(750, -100);
+    EXPECT_THAT(refused.TakeTexts(2), ElementsAre("750]", "[-inf"));
+    EXPECT_EQ(m_recorder.Requests("getStream&channel=1").size(), 2);
 }
 
 TEST_F(Replay, TriesAChannelThatKeepsFailingLessOftenUntilTheHostMovesIt)
@@ -479,12 +561,13 @@ TEST_F(Replay, ASessionKeepsItsStreamsAndOnlyAudioAndMetadataLackACollectionUnti
     }
 }
 
-TEST_F(Replay, RefusesASessionForAChannelThatIsNotTheUsers)
+TEST_F(Replay, RefusesASessionForAChannelThatIsNotTheUsersOrTheRecorders)
 {
     m_recorder.Change(
         [](sim::Settings& settings) { settings.users[0].rights = sim::AllRightsBut({sim::kReplayRight + 1}); });
     const auto database = Get(Proxy(), &IDeviceProxy::get_MediaDatabase);
-    const std::pair<long, HRESULT> cases[] = {{0, S_OK}, {1, E_ACCESSDENIED}, {-1, E_INVALIDARG}, {32, E_INVALIDARG}};
+    const std::pair<long, HRESULT> cases[] = {
+        {0, S_OK}, {1, E_ACCESSDENIED}, {-1, E_INVALIDARG}, {4, E_INVALIDARG}, {32, E_INVALIDARG}};
     for (const auto& [track, result] : cases) {
         ComPtr<IMediaSession> session;
         EXPECT_EQ(database->GetMediaSession(track, m_controller.Get(), session.Put()), result);

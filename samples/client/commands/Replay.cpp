@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "client/CommandLine.h"
 #include "client/Media.h"
@@ -20,6 +21,18 @@ bool EndsRecordings(const ComPtr<IStreamItem>& item, long rate)
     return std::isinf(time) && (time < 0) == (rate < 0);
 }
 
+// Track ids count from 0, and a recorder has one for each of its channels.
+ComPtr<IMediaSession> OpenTrack(const ComPtr<IDeviceProxy>& proxy, long track)
+{
+    try {
+        return OpenSession(proxy, track);
+    } catch (const com::Error& error) {
+        if (error.Result() == E_INVALIDARG)
+            throw std::runtime_error("The recorder has no track " + std::to_string(track) + ".");
+        throw;
+    }
+}
+
 void Replay(const CommandLine& line)
 {
     const long track = line.Number("--track");
@@ -30,7 +43,7 @@ void Replay(const CommandLine& line)
     const std::chrono::seconds duration(line.Number("--seconds", 1));
 
     const auto proxy = Connect(line.Url());
-    const auto stream = ReplayStreamOf(Get(OpenSession(proxy, track), &IMediaSession::GetVideoStream));
+    const auto stream = ReplayStreamOf(Get(OpenTrack(proxy, track), &IMediaSession::GetVideoStream));
     SavedVideo video(proxy, line.Text("--out"));
 
     bool hasEnded = false;

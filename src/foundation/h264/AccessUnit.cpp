@@ -137,7 +137,7 @@ Parsed<AccessUnit> ParseAccessUnit(std::span<const uint8_t> frame)
     return AccessUnitParser().Parse(frame);
 }
 
-bool CarriesSpsWithoutVui(std::span<const uint8_t> frame)
+bool CarriesSpsWithoutAspectRatio(std::span<const uint8_t> frame)
 {
     constexpr uint8_t kTypeMask = 0x1F;
     constexpr auto kLastSliceType = static_cast<uint8_t>(NalUnitType::IdrSlice);
@@ -153,7 +153,7 @@ bool CarriesSpsWithoutVui(std::span<const uint8_t> frame)
         while (end > header + 1 && frame[end - 1] == 0)
             --end;
         const std::optional<Sps> sps = ParseSps(frame.subspan(header + 1, end - header - 1)).value;
-        if (sps && !sps->vui_parameters_present_flag)
+        if (sps && !sps->StatesAspectRatio())
             return true;
     }
     return false;

@@ -26,8 +26,8 @@ struct AccessUnit {
 // Walks the NAL units of the frame's first picture, or of its first two fields.
 Parsed<AccessUnit> ParseAccessUnit(std::span<const uint8_t> frame);
 
-// Whether an SPS without a VUI comes before the frame's first slice. Reads no further than that slice's header byte,
-// so that it costs next to nothing for the many frames that begin with their slice.
-bool CarriesSpsWithoutVui(std::span<const uint8_t> frame);
+// Whether an SPS that does not state the aspect ratio comes before the frame's first slice. Reads no further than that
+// slice's header byte, so that it costs next to nothing for the many frames that begin with their slice.
+bool CarriesSpsWithoutAspectRatio(std::span<const uint8_t> frame);
 
 }  // namespace tarsk::h264

@@ -11,7 +11,7 @@ std::span<uint8_t> ItemCorrection(FrameSize size, std::span<uint8_t> frame, bool
                                   std::vector<uint8_t>& buffer)
 {
     const h264::AspectRatio sar = h264::SampleAspectRatioOf(size);
-    if (!h264::Reduce(sar) || (!isKeyFrame && !h264::CarriesSpsWithoutVui(frame)))
+    if (!h264::Reduce(sar) || (!isKeyFrame && !h264::CarriesSpsWithoutAspectRatio(frame)))
         return frame;
     if (const size_t capacity = frame.size() + h264::kRewriteHeadroom; buffer.size() < capacity)
         buffer.resize(capacity);

@@ -26,14 +26,28 @@ bool CheckContext(const H264CorrectContext& context)
     return CheckCapacity(context.output, context.frame.size());
 }
 
-void AppendSpsWithVui(std::vector<uint8_t>& bytes, std::span<const uint8_t> payload, const Sps& sps, AspectRatio sar)
+void CopyBits(BitReader& reader, BitWriter& writer, size_t end)
+{
+    for (size_t bit = reader.BitsRead(); bit < end; ++bit)
+        writer.WriteFlag(reader.ReadFlag());
+}
+
+// A VUI of its own keeps all its fields, behind the ratio.
+void AppendSpsWithAspectRatio(std::vector<uint8_t>& bytes, std::span<const uint8_t> payload, const Sps& sps,
+                              AspectRatio sar)
 {
     BitReader reader(payload);
     BitWriter writer(bytes);
-    for (size_t bit = 0; bit < sps.bitsBeforeVuiFlag; ++bit)
-        writer.WriteFlag(reader.ReadFlag());
+    CopyBits(reader, writer, sps.bitsBeforeVuiFlag);
+    reader.ReadFlag();
     writer.WriteFlag(true);  // vui_parameters_present_flag
-    WriteVuiParameters(writer, sar);
+    if (sps.vui_parameters_present_flag) {
+        reader.ReadFlag();  // aspect_ratio_info_present_flag
+        WriteAspectRatioInfo(writer, sar);
+        CopyBits(reader, writer, sps.bitsBeforeTrailingBits);
+    } else {
+        WriteVuiParameters(writer, sar);
+    }
     writer.WriteRbspTrailingBits();
 }
 
@@ -43,8 +57,8 @@ std::vector<uint8_t> WriteParameterSets(std::span<const ParameterSet> parameterS
     for (const auto& [unit, sps] : parameterSets) {
         bytes.insert(bytes.end(), kLongStartCode.begin(), kLongStartCode.end());
         bytes.push_back(ReferenceHeader(unit.nal_unit_type));
-        if (sps && !sps->vui_parameters_present_flag)
-            AppendSpsWithVui(bytes, unit.payload, *sps, sar);
+        if (sps && !sps->StatesAspectRatio())
+            AppendSpsWithAspectRatio(bytes, unit.payload, *sps, sar);
         else
             bytes.insert(bytes.end(), unit.payload.begin(), unit.payload.end());
     }
@@ -75,7 +89,7 @@ H264CorrectResult enc_h264Correct(const H264CorrectContext& context)
         return {status};
     if (!accessUnit->lastSps || !accessUnit->hasPps)
         return {};
-    if (accessUnit->lastSps->vui_parameters_present_flag)
+    if (accessUnit->lastSps->StatesAspectRatio())
         return {Status::VuiPresent};
     const auto sar = Reduce(context.sar);
     return sar ? Rewrite(context, *accessUnit, *sar) : H264CorrectResult{};

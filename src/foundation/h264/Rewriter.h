@@ -1,4 +1,5 @@
-// The recorder's sequence parameter sets carry no VUI, so a decoder would take its pixels for squares.
+// The recorder's sequence parameter sets carry no VUI, or one without the aspect ratio, so a decoder would take its
+// pixels for squares.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,9 @@ struct H264CorrectResult {
     std::span<uint8_t> frame;  // the start of the output; empty when nothing was rewritten
 };
 
-// Writes the frame's parameter sets, each SPS without a VUI extended by one that states the sample aspect ratio, and
-// then all that follows the last of them. Other NAL units before that point are left out.
+// Writes the frame's parameter sets, each SPS that does not state the sample aspect ratio given one, in a VUI of its
+// own or in the one it has, and then all that follows the last of them. Other NAL units before that point are left out.
+// Status::VuiPresent: the last SPS states a ratio already.
 // A frame without an SPS or a PPS, or a ratio with a part of 0, is not rewritten, with Status::Ok.
 H264CorrectResult enc_h264Correct(const H264CorrectContext& context);
 

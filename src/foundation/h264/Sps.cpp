@@ -113,8 +113,13 @@ Parsed<Sps> ParseSps(std::span<const uint8_t> payload)
 
     sps.bitsBeforeVuiFlag = reader.BitsRead();
     sps.vui_parameters_present_flag = reader.ReadFlag();
-    if (sps.vui_parameters_present_flag && !SkipVuiParameters(reader))
-        return Fail(Status::BadSyntax, "decode_vui_parameters fail\n");
+    if (sps.vui_parameters_present_flag) {
+        const std::optional<Vui> vui = ParseVuiParameters(reader);
+        if (!vui)
+            return Fail(Status::BadSyntax, "decode_vui_parameters fail\n");
+        sps.aspect_ratio_info_present_flag = vui->aspect_ratio_info_present_flag;
+    }
+    sps.bitsBeforeTrailingBits = reader.BitsRead();
     if (reader.Failed() || !CheckSps(sps))
         return Status::BadSyntax;
     return sps;

@@ -41,8 +41,13 @@ struct Sps {
     uint32_t pic_height_in_map_units_minus1 = 0;
     bool frame_mbs_only_flag = false;
     bool vui_parameters_present_flag = false;
+    bool aspect_ratio_info_present_flag = false;  // of the VUI
+
+    // Whether a decoder learns the shape of the pixels from it.
+    bool StatesAspectRatio() const noexcept { return vui_parameters_present_flag && aspect_ratio_info_present_flag; }
 
     size_t bitsBeforeVuiFlag = 0;
+    size_t bitsBeforeTrailingBits = 0;
 };
 
 // By seq_parameter_set_id.

@@ -8,11 +8,12 @@ namespace {
 constexpr uint32_t kExtendedSar = 255;
 constexpr uint32_t kMaxCpbCount = 32;
 
-void SkipPictureDescription(BitReader& reader)
+void ReadPictureDescription(BitReader& reader, Vui& vui)
 {
-    if (reader.ReadFlag() && reader.ReadBits(8) == kExtendedSar) {  // aspect_ratio_info_present_flag, aspect_ratio_idc
-        reader.ReadBits(16);                                        // sar_width
-        reader.ReadBits(16);                                        // sar_height
+    vui.aspect_ratio_info_present_flag = reader.ReadFlag();
+    if (vui.aspect_ratio_info_present_flag && reader.ReadBits(8) == kExtendedSar) {  // aspect_ratio_idc
+        reader.ReadBits(16);                                                         // sar_width
+        reader.ReadBits(16);                                                         // sar_height
     }
     if (reader.ReadFlag())           // overscan_info_present_flag
         reader.ReadFlag();           // overscan_appropriate_flag
@@ -63,11 +64,12 @@ void SkipBitstreamRestriction(BitReader& reader)
 
 }  // namespace
 
-bool SkipVuiParameters(BitReader& reader)
+std::optional<Vui> ParseVuiParameters(BitReader& reader)
 {
-    SkipPictureDescription(reader);
+    Vui vui;
+    ReadPictureDescription(reader, vui);
     if (reader.ReadFlag() && !SkipTimingInfo(reader))  // timing_info_present_flag
-        return false;
+        return std::nullopt;
     const bool nal_hrd_parameters_present_flag = reader.ReadFlag();
     if (nal_hrd_parameters_present_flag)
         SkipHrdParameters(reader);
@@ -79,16 +81,21 @@ bool SkipVuiParameters(BitReader& reader)
     reader.ReadFlag();      // pic_struct_present_flag
     if (reader.ReadFlag())  // bitstream_restriction_flag
         SkipBitstreamRestriction(reader);
-    return !reader.Failed();
+    return reader.Failed() ? std::nullopt : std::optional(vui);
 }
 
 void WriteVuiParameters(BitWriter& writer, AspectRatio sar)
+{
+    WriteAspectRatioInfo(writer, sar);
+    writer.WriteBits(8, 0);  // the flags from overscan_info_present_flag to bitstream_restriction_flag
+}
+
+void WriteAspectRatioInfo(BitWriter& writer, AspectRatio sar)
 {
     writer.WriteFlag(true);             // aspect_ratio_info_present_flag
     writer.WriteBits(8, kExtendedSar);  // aspect_ratio_idc
     writer.WriteBits(16, sar.width);
     writer.WriteBits(16, sar.height);
-    writer.WriteBits(8, 0);  // the flags from overscan_info_present_flag to bitstream_restriction_flag
 }
 
 }  // namespace tarsk::h264

@@ -52,6 +52,16 @@ TEST(H264Rewriter, AppendsTheVuiWhereverTheSpsEndsAndEscapesIt)
     }
 }
 
+// Many an encoder writes a VUI with the timing alone.
+TEST(H264Rewriter, SetsTheRatioInAVuiThatLacksOneAndKeepsItsOtherFields)
+{
+    const std::string afterRatio = "000" + ("1" + U(32, 1) + U(32, 50) + "1") + "0000";
+    const Bytes rest = Join({Pps(), Slice()});
+    const Outcome outcome = Correct(Join({Sps({.vui = "10" + afterRatio}), rest}));
+    EXPECT_EQ(outcome.frame, Join({Sps({.vui = "11" + U(8, 255) + U(16, 12) + U(16, 11) + afterRatio}), rest}));
+    EXPECT_EQ(Correct(outcome.frame).status, Status::VuiPresent);
+}
+
 TEST(H264Rewriter, KeepsEveryParameterSetAndAllThatFollowsThem)
 {
     const Bytes extension = Nal(0x6D, Ue(0) + Ue(0) + "0");
