@@ -49,12 +49,12 @@ ComPtr<IiStreamItem> StreamItemBuilder::Video(DATE time, const FrameInfo& frame,
 ComPtr<IiStreamItem> StreamItemBuilder::Metadata(DATE time, const FrameInfo& frame, size_t frameLength)
 {
     const Payload payload = CreatePayload();
-    if (std::optional<std::wstring> inputName = m_device->FindChannelName(frame.channel)) {
+    if (m_device->CopyChannelName(frame.channel, m_inputName)) {
         const DeviceTexts& texts = TextsOf(m_device->GetLoginData());
         const auto metadata = m_metadataFactory.Create<IMediaItemMetadata>();
         TARSK_CHECK(metadata->SetItemFlags(MapItemFlags(frame.flags)));
         TARSK_CHECK(metadata->SetExtendedFlags(0));
-        TARSK_CHECK(metadata->SetInputName(InputNameText(frame.channel, std::move(*inputName))));
+        TARSK_CHECK(metadata->SetInputName(InputNameText(frame.channel, m_inputName)));
         TARSK_CHECK(metadata->SetMacAddress(texts.macAddress.Get()));
         TARSK_CHECK(metadata->SetDeviceName(texts.deviceName.Get()));
         TARSK_CHECK(metadata->SetText(m_noText.Get()));
@@ -75,14 +75,14 @@ const StreamItemBuilder::DeviceTexts& StreamItemBuilder::TextsOf(std::shared_ptr
     return m_deviceTexts;
 }
 
-BSTR StreamItemBuilder::InputNameText(uint32_t channel, std::wstring name)
+BSTR StreamItemBuilder::InputNameText(uint32_t channel, const std::wstring& name)
 {
     if (channel >= m_inputNames.size())
         m_inputNames.resize(channel + 1);
     InputName& input = m_inputNames[channel];
     if (!input.text || name != input.name) {
         input.text = com::Bstr(name);
-        input.name = std::move(name);
+        input.name = name;
     }
     return input.text.Get();
 }

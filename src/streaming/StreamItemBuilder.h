@@ -42,13 +42,14 @@ private:
         com::Bstr text;
     };
     const DeviceTexts& TextsOf(std::shared_ptr<const LoginData> login);
-    BSTR InputNameText(uint32_t channel, std::wstring name);
+    BSTR InputNameText(uint32_t channel, const std::wstring& name);
 
     std::shared_ptr<IiProxyData> m_device;
     HostFactory m_metadataFactory{CLSID_MediaItemMetadata};
     std::vector<uint8_t> m_correctionBuffer;
     DeviceTexts m_deviceTexts;
     std::vector<InputName> m_inputNames;
+    std::wstring m_inputName;  // of the frame at hand, in storage that each frame reuses
     const com::Bstr m_noText{L""};
 };
 
