@@ -42,7 +42,8 @@ void CLiveDelivery::DeliverVideo(const Packet& packet)
     Send(packet, frame.channel, StreamLogicalType::Metadata,
          [&] { return m_builder.Metadata(time, frame, packet.payload.size()); });
     LogFrameTiming(time, m_timeText);
-    Send(packet, frame.channel, StreamLogicalType::Video, [&] { return m_builder.Video(time, frame, packet.payload); });
+    Send(packet, frame.channel, StreamLogicalType::Video,
+         [&] { return m_builder.Video(time, frame, packet.payload, packet.startCodes); });
     LOG_DEBUG("Frame timestamp:%s.", m_timeText.c_str());
 }
 

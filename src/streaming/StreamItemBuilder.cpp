@@ -39,10 +39,13 @@ uint32_t FlagsOf(const FrameInfo& frame) noexcept
 }  // namespace
 
 ComPtr<IiStreamItem> StreamItemBuilder::Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes,
-                                              bool isMarked)
+                                              const std::optional<h264::StartCodeList>& startCodes, bool isMarked)
 {
-    bytes = ItemCorrection({frame.width, frame.height}, bytes, frame.isKeyFrame, m_correctionBuffer);
-    PluginPatchVideoNALUDelimiters(bytes, frame.isKeyFrame);
+    const std::span<uint8_t> corrected =
+        ItemCorrection({frame.width, frame.height}, bytes, frame.isKeyFrame, m_correctionBuffer);
+    const bool isAsFound = startCodes && corrected.data() == bytes.data();
+    PluginPatchVideoNALUDelimiters(corrected, frame.isKeyFrame, isAsFound ? &*startCodes : nullptr);
+    bytes = corrected;
     return CreateStreamItem({CODING_H264, time, FlagsOf(frame) | (isMarked ? sifMarked : 0), CopyToHost(bytes)});
 }
 

@@ -19,8 +19,9 @@ public:
     explicit StreamItemBuilder(std::shared_ptr<IiProxyData> device) noexcept : m_device(std::move(device)) {}
 
     // Corrects the aspect ratio of its parameter sets and replaces the start codes with lengths, which may change
-    // `bytes`.
-    ComPtr<IiStreamItem> Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes, bool isMarked = false);
+    // `bytes`. `startCodes`, where the reader found them, spare a search of a frame that needs no correction.
+    ComPtr<IiStreamItem> Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes,
+                               const std::optional<h264::StartCodeList>& startCodes, bool isMarked = false);
 
     // The payload is empty for a channel without a video input.
     ComPtr<IiStreamItem> Metadata(DATE time, const FrameInfo& frame, size_t frameLength);
