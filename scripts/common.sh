@@ -60,10 +60,12 @@ enter_private_network() {
     fi
 }
 
-# Starts Wine in a throw-away copy of the cached prefix, with the plug-in and the stand-in host registered.
-# The plug-in's log goes to build/logs/<script>. All that runs in the prefix ends with the calling script.
+# start_wine [LOG_LEVEL]
+# Starts Wine in a throw-away copy of the cached prefix, with the plug-in and the stand-in host registered, and the
+# plug-in's LogLevel set when one is given. The plug-in's log goes to build/logs/<script>. All that runs in the prefix
+# ends with the calling script.
 start_wine() {
-    local logs=$root/build/logs/${0##*/}
+    local logs=$root/build/logs/${0##*/} level=${1:-}
     WINEPREFIX=$(mktemp -d "$TARSK_CACHE/run.XXXXXX")
     export WINEPREFIX
     trap stop_wine EXIT
@@ -73,6 +75,9 @@ start_wine() {
         cp -al "$TARSK_CACHE/prefix/." "$WINEPREFIX"
         cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$WINEPREFIX"
     ) 9>"$TARSK_CACHE/setup.lock"
+    # The server reads the registry as it starts.
+    [[ -z $level ]] || printf '\n[Software\\\\Ostrel\\\\TarskProxy] %s\n"LogLevel"=dword:%08x\n' "$(date +%s)" "$level" \
+        >>"$WINEPREFIX/system.reg"
     rm -rf "$logs"
     mkdir -p "$logs" "$WINEPREFIX/drive_c/Ostrel"
     ln -s "$logs" "$WINEPREFIX/drive_c/Ostrel/PluginLog"

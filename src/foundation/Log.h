@@ -1,14 +1,30 @@
 // The plug-in's two diagnostic channels. Outside the proxy core's Startup and Shutdown, both do nothing.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/LogSite.h"
 #include "foundation/Text.h"
 
 namespace tarsk {
 
-enum class LogLevel { Operate = 1, Error, Warning, Debug };
+// A line is written when its level is at most the log's. Off is only ever the log's level: it writes nothing.
+enum class LogLevel { Off = 0, Operate, Error, Warning, Debug };
 
-// Appends a line to the log file, with secrets masked (see MaskSecrets). Keeps the thread's last error.
+namespace detail {
+// The open log's level, Off while there is none. Read on every line, before anything else is done for it.
+inline std::atomic<LogLevel> g_logLevel = LogLevel::Off;
+}  // namespace detail
+
+// Whether a line of this level would be written now. It costs one read, so that a line that is not written costs no
+// formatting, no clock and no lock: the logging macros ask it before they evaluate their arguments.
+inline bool IsLogged(LogLevel level) noexcept
+{
+    return level > LogLevel::Off && level <= detail::g_logLevel.load(std::memory_order_relaxed);
+}
+
+// Appends a line to the log file, with secrets masked (see MaskSecrets), when IsLogged(level). Keeps the thread's last
+// error.
 void WriteLog(LogLevel level, const LogSite& where, const char* format, ...) noexcept TARSK_PRINTF(3);
 
 // Whether the host's trace level admits a message of this level.
@@ -34,7 +50,8 @@ inline constexpr TraceKind kTraceError{"Error", 1};
 
 }  // namespace tarsk
 
-#define TARSK_LOG(level, ...) ::tarsk::WriteLog(level, TARSK_LOG_SITE, __VA_ARGS__)
+#define TARSK_LOG(level, ...)                                                                                          \
+    (::tarsk::IsLogged(level) ? ::tarsk::WriteLog(level, TARSK_LOG_SITE, __VA_ARGS__) : void())
 #define LOG_OPERATE(...) TARSK_LOG(::tarsk::LogLevel::Operate, __VA_ARGS__)
 #define LOG_ERROR(...) TARSK_LOG(::tarsk::LogLevel::Error, __VA_ARGS__)
 #define LOG_WARNING(...) TARSK_LOG(::tarsk::LogLevel::Warning, __VA_ARGS__)

@@ -20,9 +20,11 @@ constexpr size_t kMaxLineSize = 10240;  // with the newline and a terminating ze
 constexpr uint32_t kMaxNamesTried = 60;
 constexpr std::array kLabels = {"[Operate]", "[Error]  ", "[Warning]", "[Debug]  "};
 
+constexpr char kSettingsKey[] = "SOFTWARE\\Ostrel\\TarskProxy";
+constexpr char kLevelValue[] = "LogLevel";
+
 CCriticalSection g_lock;
 std::optional<PluginLog> g_log;
-std::atomic<bool> g_isOpen = false;  // spares the formatting when there is no log
 
 // "src/device/Relay.cpp" gives "Relay".
 std::string_view SourceName(std::string_view path)
@@ -134,9 +136,9 @@ size_t FormatLine(std::span<char, kMaxLineSize> line, LogLevel level, const LogS
 // Two processes in one file would overwrite each other's lines, so the later one takes the next second's name.
 // Nobody else may write to the file, so a write at its end needs no append mode, which would have the system look up
 // the size of the file for every line.
-UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t now, bool& isNew)
+UniqueKernelHandle OpenForAppending(const std::string& directory, uint32_t& second, bool& isNew)
 {
-    for (uint32_t second = now; second < now + kMaxNamesTried; ++second) {
+    for (const uint32_t first = second; second < first + kMaxNamesTried; ++second) {
         const SYSTEMTIME time = DateToSystemTime(TimeTToDate(second));
         const std::string path = Format("%sPlugin_logfile_%04d-%02d-%02d_%02d-%02d-%02d.log", directory.c_str(),
                                         time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
@@ -158,8 +160,10 @@ PluginLog::File PluginLog::Reserve(size_t length)
 {
     if (!m_file || m_fileSize + length > m_settings.maxFileSize)
         OpenNewLogFile();
-    if (m_file)
-        m_fileSize += length;
+    // A full file that nothing could replace takes no more lines.
+    if (!m_file || m_fileSize + length > m_settings.maxFileSize)
+        return nullptr;
+    m_fileSize += length;
     return m_file;
 }
 
@@ -181,10 +185,9 @@ void PluginLog::OpenNewLogFile()
         return;
     }
 
-    // Within one second the name stays the same, and counting that file again would delete older ones for nothing.
+    // A name is a second. A file that fills within its second gives way to the next second's, not to its own again.
     const auto now = static_cast<uint32_t>(std::time(nullptr));
-    if (m_file && now == m_openedAt)
-        return;
+    uint32_t second = m_file ? std::max(now, m_nameSecond + 1) : now;
 
     // Earlier runs count too, or a host that restarts often would never delete a file.
     if (!m_fileCount)
@@ -194,10 +197,10 @@ void PluginLog::OpenNewLogFile()
 
     m_file.reset();
     bool isNew = false;
-    UniqueKernelHandle file = OpenForAppending(m_settings.directory, now, isNew);
-    m_openedAt = now;
+    UniqueKernelHandle file = OpenForAppending(m_settings.directory, second, isNew);
     if (!file)
         return;
+    m_nameSecond = second;
     LARGE_INTEGER size{};
     GetFileSizeEx(file.Get(), &size);
     m_file = std::make_shared<UniqueKernelHandle>(std::move(file));
@@ -229,24 +232,35 @@ bool PluginLog::DeleteOldestLogFile() const
     });
 }
 
+LogLevel ConfiguredLogLevel() noexcept
+{
+    DWORD level = 0;
+    DWORD size = sizeof(level);
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, kSettingsKey, kLevelValue, RRF_RT_REG_DWORD, nullptr, &level, &size) !=
+        ERROR_SUCCESS)
+        return kDefaultLogLevel;
+    return static_cast<LogLevel>(std::min<DWORD>(level, static_cast<DWORD>(LogLevel::Debug)));
+}
+
 void CreatePluginLog(LogSettings settings)
 {
     CScopedLock lock(g_lock);
+    const LogLevel level = settings.level;
     if (!g_log)
         g_log.emplace(std::move(settings));
-    g_isOpen = true;
+    detail::g_logLevel = level;
 }
 
 void DestroyPluginLog() noexcept
 {
     CScopedLock lock(g_lock);
-    g_isOpen = false;
+    detail::g_logLevel = LogLevel::Off;
     g_log.reset();
 }
 
 void WriteLog(LogLevel level, const LogSite& where, const char* format, ...) noexcept
 {
-    if (!g_isOpen || level < LogLevel::Operate || level > LogLevel::Debug)
+    if (!IsLogged(level))
         return;
     const DWORD lastError = GetLastError();
 

@@ -1,5 +1,9 @@
 #include "session/IiProxyCore.h"
 
+#include <openssl/crypto.h>
+
+#include <array>
+
 #include "foundation/Log.h"
 #include "foundation/PluginLog.h"
 #include "foundation/TraceChannel.h"
@@ -7,12 +11,32 @@
 #include "foundation/com/Com.h"
 
 #include "TarskProxy.h"
+#include "TarskProxyVersion.h"
 
 namespace tarsk {
 namespace {
 
 constexpr unsigned kTraceLevel = 3;
 constexpr char kStatus[] = "QOR.Morvane.DeviceProxy is alive";
+
+// Windows' own version: GetVersionEx gives that of the host's manifest.
+std::string WindowsVersion()
+{
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW version{.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW)};
+    const auto get = reinterpret_cast<GetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    if (!get || get(&version) != 0)
+        return "unknown";
+    return Format("%lu.%lu.%lu", version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber);
+}
+
+std::string HostPath()
+{
+    std::array<wchar_t, MAX_PATH> path{};
+    GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    return WideToUtf8(path.data());
+}
 
 // A failure that a COM method or a worker's step caught, logged at the line that threw it where that is known.
 void LogFailure(HRESULT result, const LogSite& where, const char* what) noexcept
@@ -87,8 +111,12 @@ HRESULT CoProxyCore::Startup(IOpenCore* core) noexcept
     return com::Guard([&] {
         const std::shared_ptr<CRL_Logger> trace = CRL_Logger::Create();
         trace->SetLevel(kTraceLevel);
-        CreatePluginLog();
+        CreatePluginLog({.level = ConfiguredLogLevel()});
         com::SetFailureReporter(LogFailure);
+        // What a support engineer asks first.
+        LOG_OPERATE("TarskProxy %s, %s, in %s (process %lu) on Windows %s. Times in this log are UTC.", TARSK_VERSION,
+                    OpenSSL_version(OPENSSL_VERSION), HostPath().c_str(), GetCurrentProcessId(),
+                    WindowsVersion().c_str());
         LOG_OPERATE("Startup proxy core.");
         Exchange({core, trace});
     });

@@ -36,23 +36,28 @@ void CLiveDelivery::DeliverVideo(const Packet& packet)
 {
     const FrameInfo& frame = packet.frame;
     const DATE time = packet.header.Time();
-    FormatDateTime(time, true, m_timeText);
+    // The frame's times are written out only for the lines of the Debug level.
+    const bool logsFrames = IsLogged(LogLevel::Debug);
+    if (logsFrames)
+        FormatDateTime(time, true, m_timeText);
 
     LOG_DEBUG("Live time:%s.", m_timeText.c_str());
     Send(packet, frame.channel, StreamLogicalType::Metadata,
          [&] { return m_builder.Metadata(time, frame, packet.payload.size()); });
-    LogFrameTiming(time, m_timeText);
+    if (logsFrames)
+        LogFrameTiming(time, m_timeText);
     Send(packet, frame.channel, StreamLogicalType::Video,
          [&] { return m_builder.Video(time, frame, packet.payload, packet.startCodes); });
     LOG_DEBUG("Frame timestamp:%s.", m_timeText.c_str());
 }
 
-void CLiveDelivery::DeliverAudio(const Packet& packet, bool isEnabled)
+void CLiveDelivery::DeliverAudio(const Packet& packet, bool isEnabled, bool& hasDropped)
 {
     const DATE time = packet.header.Time();
     LOG_DEBUG("Live time stamp=%s.", FormatDateTime(time, true).c_str());
     if (!isEnabled) {
-        LOG_WARNING("pSocketMap->fEnableAudio is disable.");
+        if (!std::exchange(hasDropped, true))
+            LOG_WARNING("pSocketMap->fEnableAudio is disable.");
         return;
     }
     Send(packet, packet.audio.channel, StreamLogicalType::Audio,

@@ -17,7 +17,8 @@ public:
 
     // The frame's metadata, then the frame.
     void DeliverVideo(const Packet& packet);
-    void DeliverAudio(const Packet& packet, bool isEnabled);
+    // Sound that nobody asked for is dropped, which the log says once a connection: `hasDropped` is the connection's.
+    void DeliverAudio(const Packet& packet, bool isEnabled, bool& hasDropped);
 
 private:
     template <class Build>

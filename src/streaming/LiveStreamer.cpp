@@ -50,6 +50,7 @@ private:
         // The reader thread's own.
         std::shared_ptr<CLiveConnection> connection;
         bool hasBroken = false;
+        bool hasDroppedAudio = false;  // on this connection
     };
 
     void FinalRelease() noexcept override;
@@ -273,7 +274,7 @@ void CLiveStreamer::RetrieveStreamingData(SocketMapEntry& entry, CLiveDelivery& 
         if (packet->header.type == FrameStreamType::Video)
             delivery.DeliverVideo(*packet);
         else
-            delivery.DeliverAudio(*packet, entry.fEnableAudio);
+            delivery.DeliverAudio(*packet, entry.fEnableAudio, entry.hasDroppedAudio);
     }
     if (isAlive || entry.isStale)
         return;
@@ -287,6 +288,7 @@ void CLiveStreamer::RetrieveStreamingData(SocketMapEntry& entry, CLiveDelivery& 
 
 void CLiveStreamer::Close(SocketMapEntry& entry) noexcept
 {
+    entry.hasDroppedAudio = false;
     if (const auto connection = std::exchange(entry.connection, nullptr)) {
         connection->AbortEvent().Set();
         if (const CMySocket* socket = connection->Socket())

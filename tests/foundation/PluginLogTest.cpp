@@ -62,11 +62,35 @@ TEST_F(Log, WritesOneMaskedLineOfBoundedLength)
     EXPECT_THAT(log.Text(), testing::EndsWith("xx\n"));
 }
 
+// A line above the log's level is not even formatted: its arguments are not evaluated.
+TEST_F(Log, WritesTheLinesUpToItsLevelAndEvaluatesNothingForTheOthers)
+{
+    test::LogWatcher log(m_folder);
+    int evaluated = 0;
+    const auto argument = [&] { return ++evaluated, "x"; };
+    for (const LogLevel level : {LogLevel::Off, LogLevel::Operate, LogLevel::Warning, LogLevel::Debug}) {
+        CreatePluginLog({.directory = m_folder, .level = level});
+        LOG_OPERATE("operate %s", argument());
+        LOG_ERROR("error %s", argument());
+        LOG_WARNING("warning %s", argument());
+        LOG_DEBUG("debug %s", argument());
+        DestroyPluginLog();
+    }
+    LOG_ERROR("after the log %s", argument());
+
+    std::vector<std::string> messages;
+    for (const std::string& line : log.Lines())
+        messages.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_THAT(messages, ElementsAre("operate x", "operate x", "error x", "warning x", "operate x", "error x",
+                                      "warning x", "debug x"));
+    EXPECT_EQ(evaluated, 8);
+}
+
 // Lines that convert only texts are put together by hand; the others by printf.
 TEST_F(Log, FormatsMessagesAsPrintfDoes)
 {
     test::LogWatcher log(m_folder);
-    CreatePluginLog({m_folder});
+    CreatePluginLog({.directory = m_folder, .level = LogLevel::Debug});
     LOG_DEBUG("Live time:%s.", "2026-01-02 03:04:05.006");
     LOG_DEBUG("%s%s, %s", "", "a", "password=b");
     LOG_DEBUG("%s is %d%%, %s", "rate", 5, "sessionId=7");
@@ -97,6 +121,15 @@ TEST_F(Log, RotatesBeyondItsSizeAndDeletesTheOldestFile)
     awaitNextSecond();
     log.Append("12345678");
     EXPECT_THAT(FileSizes(), ElementsAre(3, 8));
+}
+
+// Each file has a second's name, and a log may fill several files in one second.
+TEST_F(Log, NeverLetsAFilePassItsSizeWithinOneSecond)
+{
+    PluginLog log({.directory = m_folder, .maxFileSize = 10});
+    for (int line = 0; line < 5; ++line)
+        log.Append("123456");
+    EXPECT_THAT(FileSizes(), ElementsAre(6, 6, 6, 6, 6));
 }
 
 TEST_F(Log, CountsTheFilesOfEarlierRunsAndDeletesTheNextOldestWhenTheOldestIsHeld)
@@ -175,7 +208,7 @@ TEST_F(Log, ALineThatMeetsTheShutdownIsWholeOrDropped)
         };
         const std::jthread first(write), second(write);
         for (int round = 0; round < 300 || FileSizes().empty(); ++round) {
-            CreatePluginLog({m_folder});
+            CreatePluginLog({.directory = m_folder, .level = LogLevel::Debug});
             std::this_thread::yield();
             DestroyPluginLog();
         }

@@ -28,9 +28,8 @@ LogWatcher::File& LogWatcher::Watch(const std::filesystem::path& path)
     return file;
 }
 
-std::string LogWatcher::Text()
+void LogWatcher::Read()
 {
-    std::string all;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
         File& file = Watch(entry);
         if (!file.handle)
@@ -41,9 +40,28 @@ std::string LogWatcher::Text()
         for (DWORD count = 0;
              ReadFile(file.handle.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &count, nullptr) && count > 0;)
             file.text.append(chunk.data(), count);
-        all += file.text;
     }
+}
+
+std::string LogWatcher::Text()
+{
+    Read();
+    std::string all;
+    for (const auto& [path, file] : m_files)
+        all += file.text;
     return all;
+}
+
+std::string LogWatcher::TextOfThisProcess()
+{
+    Read();
+    const std::string mark = "(process " + std::to_string(GetCurrentProcessId()) + ")";
+    for (const auto& [path, file] : m_files) {
+        const size_t found = file.text.find(mark);
+        if (found != std::string::npos)
+            return file.text.substr(file.text.rfind('\n', found) + 1);
+    }
+    return {};
 }
 
 std::vector<std::string> LogWatcher::Lines()

@@ -21,6 +21,10 @@ public:
     std::string Text();
     std::vector<std::string> Lines();
 
+    // What this process's plug-in wrote from the first line of its run on, in the file that the run began, which no
+    // other process writes to while the plug-in holds it. Empty until that line comes.
+    std::string TextOfThisProcess();
+
     // Pumps messages meanwhile.
     bool WaitFor(std::string_view part);
 
@@ -32,6 +36,7 @@ private:
     };
 
     File& Watch(const std::filesystem::path& path);
+    void Read();
 
     std::filesystem::path m_folder;
     std::map<std::filesystem::path, File> m_files;
