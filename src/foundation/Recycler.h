@@ -103,7 +103,7 @@ public:
         if (size == sizeof(T))
             BlockPool<sizeof(T)>::Instance().Free(storage);
         else
-            ::operator delete(storage, size);
+            ::operator delete(storage);
     }
 };
 
