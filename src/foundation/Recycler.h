@@ -11,14 +11,40 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/Module.h"
 #include "foundation/Sync.h"
 
 namespace tarsk {
 
+// What a recycler keeps is kept only while the module has objects: once the last is gone, every recycler of the module
+// lets go of all that it keeps, so that a module at rest holds no more of the heap than it did before, as a leak check
+// of the heap expects. Until then it may keep a few blocks for each thread that gave some back.
+class CRecyclerBase {
+public:
+    CRecyclerBase(const CRecyclerBase&) = delete;
+    CRecyclerBase& operator=(const CRecyclerBase&) = delete;
+
+protected:
+    CRecyclerBase() noexcept;
+    ~CRecyclerBase();
+
+    // A recycler that the module could not list keeps nothing.
+    bool MayKeep() const noexcept { return m_isListed && GetModuleLockCount() > 0; }
+
+private:
+    const bool m_isListed;
+
+    friend void ReleaseRecycledStorage() noexcept;
+    virtual void ReleaseAll() noexcept = 0;
+};
+
+// Called by the module as its last object goes.
+void ReleaseRecycledStorage() noexcept;
+
 // Keeps up to `kKept` things for each of its shards. A thread takes from and gives to the shard of its id, so the
 // threads that meet on a shard's lock are few.
 template <class T, size_t kKept>
-class Recycler {
+class Recycler final : private CRecyclerBase {
 public:
     // One that was given back, or a new one.
     T Take() noexcept
@@ -32,6 +58,8 @@ public:
     // for the next taker.
     void Give(T thing) noexcept
     {
+        if (!MayKeep())
+            return;
         Shard& shard = ShardOfThisThread();
         CScopedLock lock(shard.lock);
         if (shard.count < kKept)
@@ -39,6 +67,15 @@ public:
     }
 
 private:
+    void ReleaseAll() noexcept override
+    {
+        for (Shard& shard : m_shards) {
+            CScopedLock lock(shard.lock);
+            for (; shard.count > 0; --shard.count)
+                shard.things[shard.count - 1] = T{};
+        }
+    }
+
     static constexpr size_t kShards = 64;
 
     struct alignas(64) Shard {
@@ -55,8 +92,9 @@ private:
 
 // Storage for objects of one size, handed out again once an object is destroyed. An object is made and destroyed as
 // with `new` and `delete`, so its constructor, its destructor and the module's count of objects run as ever; only the
-// memory stays. A block that waits for its next object is filled with a pattern of non-canonical addresses, so that a
-// call through a pointer to a destroyed object faults as it would on memory that the heap's checks have freed.
+// memory stays, and only while the module has objects. A block that waits for its next object is filled with a pattern
+// of non-canonical addresses, so that a call through a pointer to a destroyed object faults as it would on memory that
+// the heap's checks have freed.
 template <size_t kSize>
 class BlockPool {
 public:
