@@ -115,8 +115,8 @@ bool HasCrossSubnetMagic(std::span<const uint8_t> datagram) noexcept
 
 std::optional<DeviceReply> ParseDeviceInfoWithinSubnet(std::span<const uint8_t> datagram)
 {
-    if (datagram.size() < kMacAt || MayBeCut(datagram) || datagram[0] != kReplyCommand ||
-        Load<uint32_t>(datagram, kBodySizeAt) != kBodySize)
+    // Its lengths tell a whole reply from a cut one, also one that fills the buffer.
+    if (datagram.size() < kMacAt || datagram[0] != kReplyCommand || Load<uint32_t>(datagram, kBodySizeAt) != kBodySize)
         return std::nullopt;
 
     const auto macLength = Load<int8_t>(datagram, kMacLengthAt);

@@ -97,6 +97,9 @@ HRESULT CoProxy::AbortEventLogList() noexcept
 HRESULT CoProxy::StartEventLogSearch(SearchTypeEnum type, DATE start, DATE end)
 {
     return Locked(*m_device, [&] {
+        // As a search refuses it, but before the running list is stopped.
+        if (start >= end)
+            return E_INVALIDARG;
         if (!m_mediaDatabase && !m_connector)
             return E_UNEXPECTED;
 

@@ -23,7 +23,8 @@ struct IiSearchWorker : com::Internal {
 // for a run that had not begun: one that wants no last call leaves the list first.
 template <class Listener>
 struct IiListenedSearch : com::Internal, CListenerList<Listener> {
-    // Without a time-out. Throws when the run cannot be queued.
+    // Without a time-out. Throws when the run cannot be queued, and E_INVALIDARG for a window that does not end after
+    // its start.
     virtual void StartSearch() = 0;
     virtual void StopSearch() noexcept = 0;
 };

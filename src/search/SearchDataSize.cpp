@@ -14,7 +14,7 @@ public:
     explicit CoSearchDataSize(const SearchInit& init) : Extends(init, "DataSize", kDataSizeTexts) {}
 
     void SetupSearch(DATE start, DATE end, uint32_t channelMask) override;
-    void StartSearch() override { StartRun(0); }
+    void StartSearch() override { TARSK_CHECK(StartRun(0)); }
     void StopSearch() noexcept override { StopRun(); }
 
     void DoSearch(const std::shared_ptr<CSearchRun>& run) override;
@@ -44,8 +44,9 @@ void CoSearchDataSize::DoSearch(const std::shared_ptr<CSearchRun>& run)
     const std::string path = FindFilePath(query.channelMask, query.window);
     LOG_DEBUG("Start search-Search data size:%s.", path.c_str());
 
-    // A block of a channel that the device lacks would make a track of its own, and add to an export's estimate.
-    const uint32_t channels = AllChannels(Device().GetChannelCount());
+    // A block of a channel that was not asked for, or that the device lacks, would make a track of its own, and add
+    // to an export's estimate.
+    const uint32_t channels = query.channelMask & AllChannels(Device().GetChannelCount());
     ChannelProgress progress(query.channelMask, 100);
     uint64_t size = 0;
     const ReplyEnd end = DVRFastFileSearch(*run, path, [&](const FoundBlock& block) {

@@ -35,7 +35,7 @@ public:
     HRESULT put_FirstAndLastOnly(long /*isOn*/) noexcept override { return S_OK; }
 
     void SetupSearch(DATE start, DATE end) override { SetWindow(start, end); }
-    void StartSearch() override { StartRun(0); }
+    void StartSearch() override { TARSK_CHECK(StartRun(0)); }
     void StopSearch() noexcept override { StopRun(); }
 
     void DoSearch(const std::shared_ptr<CSearchRun>& run) override;
@@ -45,7 +45,9 @@ private:
     // Each gives nothing, or false, when the run has failed or is terminated.
     bool DoPass(CSearchRun& run, TimeTRange window, RecentLogRecords& recent);
     std::optional<int32_t> DVRSearchEventLogStart(const CSearchRun& run, TimeTRange window) const;
-    std::optional<Records> DVRSearchEventLogFind(const CSearchRun& run, int32_t token) const;
+
+    // Adds every whole entry that comes, also when the pages then fail. Says whether they ran to their end.
+    bool DVRSearchEventLogFind(const CSearchRun& run, int32_t token, Records& records) const;
 
     void DVRSearchEventLogStop(int32_t token, const CEvent& abort) const;
     bool WaitForNextPass(const CSearchRun& run, DATE deviceUtc);
@@ -84,10 +86,11 @@ void CoSearchEventLog::DoComplete(const std::shared_ptr<CSearchRun>& run) noexce
 bool CoSearchEventLog::DoPass(CSearchRun& run, TimeTRange window, RecentLogRecords& recent)
 {
     const std::optional<int32_t> token = DVRSearchEventLogStart(run, window);
-    const std::optional<Records> records = token ? DVRSearchEventLogFind(run, *token) : std::nullopt;
+    Records records;
+    const bool isWhole = token && DVRSearchEventLogFind(run, *token, records);
     // The recorder learns of the end also when a listener has refused an item.
     const HRESULT delivered = com::Guard([&] {
-        for (const EventLogRecord& record : records ? recent.KeepNew(*records, window.start) : Records()) {
+        for (const EventLogRecord& record : recent.KeepNew(records, window.start)) {
             if (run.IsTerminated())
                 break;
             FireEventLogItem(
@@ -95,7 +98,7 @@ bool CoSearchEventLog::DoPass(CSearchRun& run, TimeTRange window, RecentLogRecor
         }
     });
     DVRSearchEventLogStop(token.value_or(0), run.AbandonedEvent());
-    return records.has_value() && SUCCEEDED(delivered);
+    return isWhole && SUCCEEDED(delivered);
 }
 
 std::optional<int32_t> CoSearchEventLog::DVRSearchEventLogStart(const CSearchRun& run, TimeTRange window) const
@@ -108,10 +111,9 @@ std::optional<int32_t> CoSearchEventLog::DVRSearchEventLogStart(const CSearchRun
     return ParseReplyNumber(reply.text, "token=").value_or(0);
 }
 
-std::optional<Records> CoSearchEventLog::DVRSearchEventLogFind(const CSearchRun& run, int32_t token) const
+bool CoSearchEventLog::DVRSearchEventLogFind(const CSearchRun& run, int32_t token, Records& records) const
 {
     const std::string path = Format("cgi-bin/log.cgi?action=doFind&token=%d&count=%u", token, kEntriesForEachPage);
-    Records records;
     uint32_t pages = 0;
     while (!run.IsTerminated()) {
         const CommandReply reply = RequestWhole(path, run.TerminatedEvent());
@@ -124,18 +126,20 @@ std::optional<Records> CoSearchEventLog::DVRSearchEventLogFind(const CSearchRun&
         // costs only itself.
         SearchReplyReader reader(reply.text);
         const FoundBlock* page = reader.NextBlock();
-        if (!page || !page->isCountReadable || reply.isCutShort || reader.IsPageCutShort())
-            break;
+        if (!page || !page->isCountReadable)
+            return false;
         ParseEventLogInfo(*page, records);
+        if (reply.isCutShort || reader.IsPageCutShort())
+            return false;
         if (page->count < kEntriesForEachPage)
-            return records;
+            return true;
         if (++pages == m_init.limits.maxPages) {
             LOG_ERROR("%s search: The recorder has given %u full pages without an end, so the search fails.", m_name,
                       pages);
-            break;
+            return false;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 void CoSearchEventLog::DVRSearchEventLogStop(int32_t token, const CEvent& abort) const

@@ -147,6 +147,8 @@ SearchReplyReader::SearchReplyReader(std::string_view reply) noexcept
     const std::string_view last = lastLineEnd == std::string_view::npos ? m_rest : m_rest.substr(lastLineEnd + 1);
     m_isVouchedFor = split.header && split.header->contentLength == m_rest.size();
     m_isCutShort = !m_isVouchedFor && MayHaveLostItsEnd(last);
+    if (m_isCutShort)
+        m_rest.remove_suffix(last.size());
 }
 
 bool SearchReplyReader::IsPageCutShort() const noexcept
@@ -158,7 +160,7 @@ bool SearchReplyReader::IsPageCutShort() const noexcept
     if (m_block.items.empty())
         return false;
     const FoundItem& last = m_block.items.back();
-    return !(last.start && last.end) && !(last.recordNumber && last.time && last.logType);
+    return !last.start && !(last.recordNumber && last.time);
 }
 
 const FoundBlock* SearchReplyReader::NextBlock()

@@ -62,12 +62,13 @@ public:
     ReplyEnd End() const noexcept;
 
     // Whether the text ends inside a count or an item, where a connection that closed may have cut a value short.
-    // A length in the header that the text has vouches for a last line without its end.
+    // Such a last line is not read. A length in the header that the text has vouches for a last line without its end.
     bool IsCutShort() const noexcept { return m_isCutShort; }
 
     // The same for a page of files or log entries, which has no closing word, once NextBlock has given it. Without
     // such a length, a close between two lines is seen only in what is missing: fewer items than the count, or a last
-    // item without the fields that a file or a log entry has.
+    // item without what every file or entry has, a file's start or an entry's number and time. Recorders write files
+    // without an end and entries without a type, so these are no sign of a cut.
     bool IsPageCutShort() const noexcept;
 
 private:

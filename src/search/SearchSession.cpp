@@ -131,7 +131,7 @@ HRESULT CSearchSession::get_VcaConfigDataFilter(IVcaConfigData** config) noexcep
 
 HRESULT CSearchSession::Start(long timeout) noexcept
 {
-    return Locked(Device(), [&] { StartRun(timeout); });
+    return Locked(Device(), [&] { return StartRun(timeout); });
 }
 
 HRESULT CSearchSession::Stop() noexcept
@@ -188,12 +188,16 @@ void CSearchSession::SetWindow(DATE startUtc, DATE endUtc)
     m_filters.endTime = std::move(end);
 }
 
-void CSearchSession::StartRun(long timeout)
+HRESULT CSearchSession::StartRun(long timeout)
 {
     LOG_SEARCH(m_texts.startCalled, m_name, timeout);
     CScopedLock lock(m_sessionLock);
+    if (UtcOf(*m_filters.startTime) >= UtcOf(*m_filters.endTime)) {
+        LOG_WARNING("%s search: Refused, for the end time does not come after the start time.", m_name);
+        return E_INVALIDARG;
+    }
     if (!AcceptsStart(*m_run))
-        return;
+        return S_OK;
 
     TRACE(3, "[%s] %s search: Start(). This search will be scheduled.", Device().Host(), m_name);
     LOG_SEARCH(m_texts.scheduled, m_name, timeout);
@@ -201,6 +205,7 @@ void CSearchSession::StartRun(long timeout)
     m_init.scheduler->PostSearchJob(this, run, ToTimeLimit(timeout));
     OnStarted(run->Query());
     m_run = std::move(run);
+    return S_OK;
 }
 
 // An empty filter selects everything, and stays so until the client clears it.

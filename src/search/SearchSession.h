@@ -47,7 +47,8 @@ protected:
 
     // What the plug-in's own components do instead of the members above, without the device lock.
     void SetWindow(DATE startUtc, DATE endUtc);
-    void StartRun(long timeout);
+    // E_INVALIDARG for a window that does not end after its start, which nothing could be found in.
+    HRESULT StartRun(long timeout);
     void StopRun() noexcept;
 
     // Whether the client has stopped this run and started another.

@@ -1,3 +1,5 @@
+#include <span>
+
 #include "search/ReportingSearch.h"
 #include "search/SearchReply.h"
 #include "search/SearchResults.h"
@@ -9,6 +11,12 @@ namespace tarsk {
 namespace {
 
 constexpr uint32_t kFilesForEachPage = 100;
+
+// Recorders also give files that lie wholly outside the window, which were never asked for.
+bool IsInWindow(const FoundItem& file, TimeTRange window)
+{
+    return file.start && file.end && *file.start <= window.end && *file.end >= window.start;
+}
 
 std::optional<MotionConditions> ReadConditions(const ComPtr<IVcaConfigData>& configuration)
 {
@@ -139,24 +147,25 @@ bool CoSearchSmart::DVRSearchMediaFindNextFile(const Finder& finder, uint32_t ch
     ResultPlaceFactory places(m_init.device);
     for (uint32_t pages = 0; !finder.run->IsTerminated();) {
         const CommandReply reply = RequestWhole(path, finder.run->TerminatedEvent());
+        if (reply.result != CommandResult::Ok)
+            return false;
         SearchReplyReader reader(reply.text);
         const FoundBlock* page = reader.NextBlock();
-        if (reply.result != CommandResult::Ok || reply.isCutShort || reader.IsPageCutShort())
-            return false;
-        // A reply without a count has no more files.
-        if (!page)
-            return true;
-        if (!page->isCountReadable)
+        if (page && !page->isCountReadable)
             return false;
 
-        for (const FoundItem& file : page->items) {
-            if (!file.start || !file.end)
+        // Also the whole files of a page that was cut short.
+        for (const FoundItem& file : page ? std::span(page->items) : std::span<const FoundItem>()) {
+            if (!IsInWindow(file, finder.run->Query().window))
                 continue;
             ResultPlace place = places.Create(static_cast<long>(channel), {*file.start, *file.end});
             PostResult(finder.run, SearchEvent::Result,
                        CreateSearchResult(std::move(place), eteMotion, kMotionAlgorithmId));
         }
-        if (page->count != kFilesForEachPage)
+        if (reply.isCutShort || reader.IsPageCutShort())
+            return false;
+        // A reply without a count has no more files.
+        if (!page || page->count != kFilesForEachPage)
             return true;
         if (++pages == m_init.limits.maxPages) {
             LOG_ERROR("%s search: The recorder has given %u full pages without an end, so the search fails.", m_name,

@@ -1,8 +1,8 @@
 // The simulator as a program. It prints the URL of each recorder, and runs until its input ends. Each line of the
 // input is a command: "restart N" restarts recorder N, from 0, and "drop N MATCH" closes its connections that match.
-// "stall N COUNT" has its live streams stop inside a frame, and says "stalling"; once COUNT have, it answers no
-// request at all, and says "stalled", or "not stalled" when they do not come.
-// With --control, the output and the input are a connection to that port of the loopback address instead.
+// "stall N COUNT [MATCH]" has its live streams, or the streams whose request has MATCH, stop inside a frame, and says
+// "stalling"; once COUNT have, it answers no request at all, and says "stalled", or "not stalled" when they do not
+// come. With --control, the output and the input are a connection to that port of the loopback address instead.
 #include "recorder/Recorder.h"
 #include "recorder/Socket.h"
 
@@ -125,15 +125,21 @@ private:
     std::optional<sim::Socket> m_connection;
 };
 
-void Stall(sim::Recorder& recorder, size_t streams, Terminal& terminal)
+void Stall(sim::Recorder& recorder, size_t streams, const std::string& match, Terminal& terminal)
 {
     constexpr size_t kFrameStart = 30000;
-    recorder.Inject(
-        {.match = "realmonitor", .action = sim::Action::Stall, .after = kFrameStart, .times = sim::kAlways});
+    recorder.Inject({.match = match, .action = sim::Action::Stall, .after = kFrameStart, .times = sim::kAlways});
     terminal.WriteLine("stalling");
     const bool hasStalled = recorder.WaitForStrikes(streams);
     recorder.Inject({.action = sim::Action::Stall, .times = sim::kAlways});
     terminal.WriteLine(hasStalled ? "stalled" : "not stalled");
+}
+
+std::string StreamsToStall(std::istringstream& words)
+{
+    std::string match;
+    words >> match;
+    return match.empty() ? "realmonitor" : match;
 }
 
 void Obey(std::vector<sim::Recorder*>& recorders, const std::string& line, Terminal& terminal)
@@ -149,7 +155,7 @@ void Obey(std::vector<sim::Recorder*>& recorders, const std::string& line, Termi
     else if (command == "drop")
         recorders[index]->Drop(match);
     else if (command == "stall")
-        Stall(*recorders[index], std::stoul(match), terminal);
+        Stall(*recorders[index], std::stoul(match), StreamsToStall(words), terminal);
 }
 
 void Run(Options options)

@@ -194,9 +194,13 @@ std::string Searches::FindInLog(const Request& request, const Settings& settings
     int64_t number = 0;
     for (const auto& entry : settings.log) {
         ++number;
-        if (entry.time >= window->start && entry.time <= window->end)
-            items.push_back({Line("RecNo", number), Line("Time", FormatTime(entry.time + settings.timeZone)),
-                             Line("TypeEnum", entry.type), Line("Detail.Data", entry.detail)});
+        if (entry.time < window->start || entry.time > window->end)
+            continue;
+        Item& item =
+            items.emplace_back(Item{Line("RecNo", number), Line("Time", FormatTime(entry.time + settings.timeZone))});
+        if (entry.type)
+            item.push_back(Line("TypeEnum", *entry.type));
+        item.push_back(Line("Detail.Data", entry.detail));
     }
     return Line("token", m_lastFinder);
 }

@@ -2,6 +2,7 @@
 
 #include "recorder/Media.h"
 
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -40,10 +41,11 @@ std::vector<Recording> DefaultRecordings(Time start = kRecordingsStart);
 // So many motion files in all, dealt out to the channels: each lasts `length`, and a gap as long follows it.
 std::vector<Recording> ManyRecordings(int files, int channels, std::chrono::seconds length = std::chrono::seconds(10));
 
-// Its record number is its place in the log, from 1.
+// Its record number is its place in the log, from 1. Recorders write entries of a type that they cannot name
+// without one.
 struct LogEntry {
     Time time;
-    int type = 0;
+    std::optional<int> type = 0;
     std::string detail;
 };
 std::vector<LogEntry> DefaultLog(Time start = kRecordingsStart);

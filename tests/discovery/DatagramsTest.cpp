@@ -70,6 +70,8 @@ TEST(Datagrams, IgnoresFaultyAndForeignRepliesWithinTheSubnet)
     const std::string lines = "Name:Quay\r\nDevice:DVR-MVNE-16A\r\n";
     const auto withLines = [](const std::string& text) { return WithinSubnetReply("", text); };
     EXPECT_TRUE(Within(withLines("Device:dvr-mvle\r\nName:" + std::string(31, 'n') + "\r\n")));
+    EXPECT_TRUE(Within(withLines(lines + std::string(kDatagramBufferSize - 124 - lines.size(), 'x'))))
+        << "a whole reply that fills the buffer";
 
     for (const std::string& datagram : {
              MakeWithinSubnetProbe(),
@@ -82,7 +84,6 @@ TEST(Datagrams, IgnoresFaultyAndForeignRepliesWithinTheSubnet)
              withLines("Device:DVR-MVNE-16A\r\n"),
              withLines("Name:" + std::string(32, 'n') + "\r\nDevice:DVR-MVNE-16A\r\n"),
              withLines("Name:Quay\r\nDevice:DVR-MVNE" + std::string(120, 'x') + "\r\n"),
-             withLines(lines + std::string(kDatagramBufferSize - 124 - lines.size(), 'x')),
          })
         EXPECT_FALSE(Within(datagram)) << testing::PrintToString(datagram);
     for (size_t size = 0; size < good.size(); ++size)

@@ -1,4 +1,5 @@
 #include "discovery/Detector.h"
+#include "discovery/Datagrams.h"
 
 #include "client/DetectorSink.h"
 #include "discovery/Replies.h"
@@ -184,6 +185,26 @@ TEST_P(DetectorTest, JunkDoesNotHoldUpTheRepliesBehindIt)
     EXPECT_TRUE(WaitForFound(2));
 }
 
+// Only a reply within the subnet says how long it is.
+using WithinSubnetDetector = DetectorTest;
+
+// The system refuses a datagram that is longer than the buffer, so one that fills it came whole.
+TEST_P(WithinSubnetDetector, ReadsAReplyThatFillsTheBuffer)
+{
+    LogWatcher log;
+    Start(Create<IUnknown>(L"QOR.Morvane.DeviceDetector"));
+    ASSERT_TRUE(log.WaitFor("Recv socket bind() success"));
+    const auto sized = [](const std::string& mac, size_t size) {
+        const std::string lines = "Name:Quay\r\nDevice:DVR-MVNE-16A\r\nNote:";
+        return WithinSubnetReply(mac, lines + std::string(size - 126 - mac.size() - lines.size(), 'x') + "\r\n");
+    };
+    ASSERT_EQ(sized("02:00:5e:10:00:02", kDatagramBufferSize).size(), kDatagramBufferSize);
+    Send(sized("02:00:5e:10:00:02", kDatagramBufferSize + 1));
+    Send(sized("02:00:5e:10:00:03", kDatagramBufferSize));
+    ASSERT_TRUE(WaitForFound(1));
+    EXPECT_EQ(Get(m_found.front(), &IDeviceInfo::get_MacAddress), "02-00-5e-10-00-03");
+}
+
 TEST_P(DetectorTest, AFloodOfNewDevicesDoesNotGrowTheList)
 {
     constexpr size_t kBound = 5 * 101;  // what the scans of 100 ms can read, with room for a coarse clock
@@ -258,6 +279,8 @@ TEST_P(DetectorTest, RunsOneDiscoveryAndOutlivesATakenPort)
 
 INSTANTIATE_TEST_SUITE_P(Modes, DetectorTest, testing::Values(dmeWithinSubnet, dmeCrossSubnet),
                          [](const auto& mode) { return mode.param == dmeWithinSubnet ? "Within" : "Across"; });
+INSTANTIATE_TEST_SUITE_P(, WithinSubnetDetector, testing::Values(dmeWithinSubnet),
+                         [](const auto&) { return "Within"; });
 
 }  // namespace
 }  // namespace tarsk::test

@@ -123,6 +123,20 @@ TEST_F(ProxyControl, ListsTheEventLogWithOneEndAlsoWhenItReplacesAList)
     EXPECT_THAT(events.TakeAll(), IsEmpty());
 }
 
+// Recorders write entries of a type that they cannot name, and may end a page with one and a close.
+TEST_F(ProxyControl, AnEntryWithoutATypeCostsOnlyItselfAlsoAtTheEndOfAPageWithoutALength)
+{
+    std::vector<sim::LogEntry> log(101, {sim::kRecordingsStart, 0});
+    log.push_back({sim::kRecordingsStart + 10s, std::nullopt});
+    Connect({.framing = sim::Framing::Close, .log = log});
+    EventLog events(m_control, __uuidof(_IVelmoraEvents));
+    EXPECT_OK(m_control->GetEventLogList(kFrom, kTo));
+
+    for (int number = 1; number <= 101; ++number)
+        ASSERT_EQ(events.Take(kEventLogItem).Integer(2), number);
+    EXPECT_EQ(events.Take(kEventLogItem).Integer(4), VARIANT_TRUE);
+}
+
 // Windows refuses a thread's messages beyond 10,000, which a long log and a busy client would reach.
 TEST_F(ProxyControl, ALongEventLogWaitsForTheClientBehindOneMessage)
 {
@@ -161,6 +175,7 @@ TEST_F(ProxyControl, AnEventLogThatTheClientDoesNotTakeFailsButStillEnds)
     EXPECT_THAT(log.Text(), HasSubstr("Event log: Failed, for the client thread does not take its items"));
 }
 
+// A list with a window that does not end after its start is refused before it could replace the running one.
 TEST_F(ProxyControl, AContinuousListGoesOnUntilItIsAborted)
 {
     Connect({.log = {}});
@@ -168,6 +183,10 @@ TEST_F(ProxyControl, AContinuousListGoesOnUntilItIsAborted)
     const DATE now = sim::OleDate(m_recorder->Current()->Now());
     EXPECT_OK(m_control->GetContinuousEventLogList(now - 1, now + 1));
     ASSERT_TRUE(m_recorder->WaitForRequest("action=doFind"));
+    for (const DATE end : {kFrom, kFrom - 1}) {
+        EXPECT_EQ(m_control->GetEventLogList(kFrom, end), E_INVALIDARG);
+        EXPECT_EQ(m_control->GetContinuousEventLogList(kFrom, end), E_INVALIDARG);
+    }
     m_recorder->AddLogEntry(768);
     EXPECT_EQ(events.Take(kEventLogItem).Integer(1), LOG_REC_ALARM);
 

@@ -89,9 +89,10 @@ TEST_F(InternalSearch, DataSizeListenerLearnsWholeSizesAndTheOutcome)
                "\nitems[0].StartTime=2024-03-01 11:00:00\nitems[0].EndTime=2024-03-01 11:00:09\n";
     };
     const std::string file = fileOf(0, 5);
-    // The recorder has no channel 4, 99 or -1.
-    for (const std::string& nothingMore : {std::string("found=0\n"), std::string("Error\n"),
-                                           fileOf(4, 7) + fileOf(99, 9) + fileOf(-1, 11) + "Finish\n"}) {
+    // The recorder has no channel 4, 99 or -1, and channel 1 was not asked for.
+    for (const std::string& nothingMore :
+         {std::string("found=0\n"), std::string("Error\n"),
+          fileOf(4, 7) + fileOf(99, 9) + fileOf(-1, 11) + fileOf(1, 13) + "Finish\n"}) {
         m_recorder.Inject({.match = "fastFileFind", .bytes = sim::HttpReply(file + nothingMore)});
         search->StartSearch();
         EXPECT_THAT(m_listener.WaitFor("success"), ElementsAre("99% 5", "success"));
@@ -146,19 +147,30 @@ TEST_F(InternalSearch, EventLogEntryThatTheRecorderCannotNameCostsOnlyItself)
     EXPECT_TRUE(IsComplete(search));
 }
 
+// A failed pass still gives every entry that came whole, on its earlier pages too.
 TEST_F(InternalSearch, EventLogEndsWithItsEndItemWhateverGoesWrong)
 {
-    for (const sim::Fault& fault : {sim::Fault{.match = "startFind", .action = sim::Action::Reset},
-                                    sim::Fault{.match = "doFind", .bytes = sim::HttpReply("Error")},
-                                    sim::Fault{.match = "doFind", .action = sim::Action::Close, .after = 150},
-                                    // Without a length, a close inside a line may have cut "1536" short.
-                                    sim::Fault{.match = "doFind",
-                                    .bytes = "HTTP/1.1 200 OK\r\n\r\nfound=1\r\nitems[0].RecNo=7\r\n"
-                                             "items[0].Time=2024-03-01 11:00:10\r\nitems[0].TypeEnum=15"}}) {
-        m_recorder.Inject(fault);
+    m_recorder.Change([](sim::Settings& settings) { settings.log.assign(100, {sim::kRecordingsStart, 0}); });
+    struct Case {
+        sim::Fault fault;
+        size_t items;          // the end item too
+        std::string lastItem;  // before the end item
+    };
+    // Without a length, a close inside a line may have cut "1536" short, or "items[1].RecNo=2" after the first entry.
+    const std::string cutPage = "found=2\r\nitems[0].RecNo=7\r\nitems[0].Time=2024-03-01 11:00:10\r\n"
+                                "items[0].TypeEnum=1\r\nitems[1].RecNo=8\r\nitems[1].Time=2024-03-01 11:00:10\r\n"
+                                "items[1].TypeEnum=15";
+    for (const Case& c : {Case{{.match = "startFind", .action = sim::Action::Reset}, 1, ""},
+                          Case{{.match = "doFind", .bytes = sim::HttpReply("Error")}, 1, ""},
+                          Case{{.match = "doFind", .action = sim::Action::Close, .after = 150}, 2, "#1 8"},
+                          Case{{.match = "doFind", .bytes = sim::HttpReply(cutPage), .skip = 1}, 102, "#7 9"}}) {
+        SCOPED_TRACE(c.fault.match + ' ' + c.fault.bytes);
+        m_recorder.Inject(c.fault);
         const auto search = StartLog(steEventLog, At(0), At(120));
-        EXPECT_THAT(m_listener.WaitFor("end"), SizeIs(1)) << fault.match;
-        EXPECT_FALSE(IsComplete(search)) << fault.match;
+        const std::vector<std::string> items = m_listener.WaitFor("end");
+        ASSERT_THAT(items, SizeIs(c.items));
+        EXPECT_EQ(items.size() > 1 ? items.end()[-2] : "", c.lastItem);
+        EXPECT_FALSE(IsComplete(search));
     }
 
     ASSERT_OK(m_proxy->Disconnect());
@@ -200,7 +212,7 @@ TEST_F(InternalSearch, NoRecorderKeepsASearchPagingForEver)
 
     LogWatcher log;
     const auto eventLog = StartLog(steEventLog, At(0), At(120));
-    EXPECT_THAT(m_listener.WaitFor("end"), ElementsAre("end"));
+    EXPECT_THAT(m_listener.WaitFor("end"), SizeIs(301));
     EXPECT_FALSE(IsComplete(eventLog));
     EXPECT_THAT(Queries("doFind"), SizeIs(3));
 

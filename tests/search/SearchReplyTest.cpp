@@ -63,7 +63,7 @@ TEST(SearchReply, AnItemHasOnlyReadableValuesOfItsOwnBlock)
     const Reply reply("found=1\nitems[0].Channel=1\nitems[0].Length=7\nitems[1].Channel=9\n"
                       "found=0\n"
                       "found=1\nitems[0].Channel=x\nitems[0].StartTime=2024-13-01 10:00:00\n"
-                      "items[0].EndTime=2024-03-01 10:61:00");
+                      "items[0].EndTime=2024-03-01 10:61:00\n");
 
     ASSERT_EQ(reply.blocks.size(), 3u);
     ASSERT_EQ(reply.blocks[0].items.size(), 1u);
@@ -115,13 +115,18 @@ TEST(SearchReply, IsCutShortOnlyWhereAValueMayHaveLostItsEnd)
 
     const Reply whole(WithHeader(entry, entry.size()));
     EXPECT_EQ(whole.blocks.at(0).items.at(0).time, kTenOClock) << "the last line, without its end";
+    EXPECT_FALSE(Reply(entry).blocks.at(0).items.at(0).time) << "a value that may have lost its end";
 
-    // A page ends with its items, so without a length it may also have lost whole lines.
-    for (const std::string& page : {"found=2\r\n" + file, std::string("found=1\r\nitems[0].RecNo=12\r\n"), entry}) {
+    // A page ends with its items, so without a length it may also have lost whole lines; but only where every file
+    // or entry has a line.
+    for (const std::string& page : {"found=2\r\n" + file, std::string("found=1\r\nitems[0].RecNo=12\r\n"),
+                                    "found=1\r\n" + file.substr(file.find("items[0].End")), entry}) {
         EXPECT_TRUE(Reply(page).isPageCutShort) << page;
         EXPECT_FALSE(Reply(WithHeader(page, page.size())).isPageCutShort) << page;
     }
-    EXPECT_FALSE(Reply("found=1\r\n" + file).isPageCutShort);
+    for (const std::string& page :
+         {"found=1\r\n" + file, entry + "\r\n", "found=1\r\n" + file.substr(0, file.find("items[0].End"))})
+        EXPECT_FALSE(Reply(page).isPageCutShort) << page;
 }
 
 TEST(SearchReply, ConfirmsOnlyA2xxStatusWithALineThatIsOk)

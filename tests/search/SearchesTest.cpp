@@ -207,6 +207,16 @@ TEST_F(Searches, SmartSearchFailsOnlyWhenItsLastLevelFailsOrItHasNoConfiguration
              Case{{.match = "findNextFile", .bytes = WholeReply("found=2\r\n" + file + "items[1].StartTime=x")},
                   true,
                   {"0:30-40 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4"}},
+             // Without a length, a page is cut short only where a cut leaves a mark: here, fewer files than its
+             // count. Its whole files still come. A file without an end is none.
+             Case{{.match = "findNextFile",
+             .bytes = sim::HttpReply("found=2\r\n" + file + "items[1].StartTime=2024-03-01 11:00:50\r\n"),
+             .skip = 5},
+                  true,
+                  {"0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:30-40 4"}},
+             Case{{.match = "findNextFile", .bytes = sim::HttpReply("found=3\r\n" + file), .skip = 5},
+                  false,
+                  {"0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:10-20 4", "0:30-40 4"}},
              Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("Error")}, false, levelsBelowTheFirst},
              Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("O")}, false, levelsBelowTheFirst},
              Case{{.match = "SenseLevel=1", .bytes = sim::HttpReply("NOT OK")}, false, levelsBelowTheFirst},
@@ -233,6 +243,39 @@ TEST_F(Searches, SmartSearchFailsOnlyWhenItsLastLevelFailsOrItHasNoConfiguration
         EXPECT_FALSE(search.IsComplete());
     }
     EXPECT_THAT(Queries("mediaFileFind"), IsEmpty());
+}
+
+// Recorders also give files that lie wholly outside the window.
+TEST_F(Searches, SmartSearchGivesTheFilesThatMeetItsWindowAsTheyAre)
+{
+    const std::string page = "found=4\r\n"
+                             "items[0].StartTime=2024-03-01 10:00:00\r\nitems[0].EndTime=2024-03-01 10:00:10\r\n"
+                             "items[1].StartTime=2024-03-01 10:59:50\r\nitems[1].EndTime=2024-03-01 11:00:05\r\n"
+                             "items[2].StartTime=2024-03-01 15:00:00\r\nitems[2].EndTime=2024-03-01 15:00:10\r\n"
+                             "items[3].StartTime=2024-03-01 11:01:55\r\nitems[3].EndTime=2024-03-01 11:02:10\r\n";
+    m_recorder.Inject({.match = "findNextFile", .bytes = sim::HttpReply(page), .times = sim::kAlways});
+    Search search(Database(), steVca, {0});
+
+    search.Run();
+    EXPECT_TRUE(search.IsComplete());
+    std::vector<std::string> everyLevel;
+    for (int level = 6; level > 0; --level)
+        everyLevel.insert(everyLevel.end(), {"0:-10-5 4", "0:115-130 4"});
+    EXPECT_EQ(search.Results(), everyLevel);
+}
+
+TEST_F(Searches, EverySearchRefusesAWindowThatDoesNotEndAfterItsStart)
+{
+    for (const SearchTypeEnum type : {steTimeline, steContinuousTimeline, steEvent, steTrack, steVca, steVcaConfig,
+                                      steDataSize, steEventLog, steContinuousEventLog}) {
+        const auto search = Get(Database(), &IMediaDatabase::CreateSearchSession, type);
+        ASSERT_OK(search->put_StartTimeFilter(MakeTime(At(0)).Get()));
+        for (const int end : {0, -1}) {
+            ASSERT_OK(search->put_EndTimeFilter(MakeTime(At(end)).Get()));
+            EXPECT_EQ(search->Start(0), E_INVALIDARG) << type << " until " << end;
+        }
+        EXPECT_TRUE(Get(search, &ISearchSession::get_IsComplete)) << type << ": still as it was";
+    }
 }
 
 TEST_F(Searches, TrackSearchFindsTheChannelsThatTheUserMayReplayAndOneReplays)

@@ -80,10 +80,11 @@ size_t Count(const std::string& text, std::string_view part)
 TEST(LiveLog, WritesNoLineForEachFrameUnlessItsLevelIsDebug)
 {
     const com::Apartment apartment(COINIT_APARTMENTTHREADED);
-    const sim::Recorder recorder({.channels = kChannels, .audioInputs = kChannels});
+    sim::Recorder recorder({.channels = kChannels, .audioInputs = kChannels});
     for (const std::optional<DWORD> level : {std::optional<DWORD>(), std::optional<DWORD>(4)}) {
         SCOPED_TRACE(level ? "LogLevel 4" : "no LogLevel");
         LogWatcher log;
+        recorder.ForgetRequests();
         std::optional<Plugin> plugin;
         {
             const PrivateMachineRegistry registry(level);
@@ -99,8 +100,10 @@ TEST(LiveLog, WritesNoLineForEachFrameUnlessItsLevelIsDebug)
         EXPECT_THAT(first, testing::HasSubstr(" on Windows "));
         EXPECT_THAT(first, testing::EndsWith(". Times in this log are UTC."));
 
-        // Sound that nobody asked for is dropped, and said so once a connection.
-        EXPECT_EQ(Count(text, "\tpSocketMap->fEnableAudio is disable.\n"), size_t{kChannels});
+        // Sound that nobody asked for is dropped, and said so once a connection, which the channel may have made anew.
+        const size_t dropped = Count(text, "\tpSocketMap->fEnableAudio is disable.\n");
+        EXPECT_GE(dropped, size_t{kChannels});
+        EXPECT_LE(dropped, recorder.Requests("realmonitor.cgi").size());
         const size_t frames = kChannels * kFramesEach;
         if (level) {
             for (const char* line : {"\tLive time:", "\tFrame timestamp:", "\tDVR timestamp offset is:"})

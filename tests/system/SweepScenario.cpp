@@ -233,9 +233,11 @@ bool Scenario::FindMotion()
     return Find(steVca, {0}, Texts(kLevels, "0:10-20 " + std::to_string(eteMotion)), 1);
 }
 
-// The host's event has no room for an outcome, so a failed search gives no entry at all.
+// The host's event has no room for an outcome, so a failed search shows only in the entries that it lacks: it gives
+// those that came whole, which are the first.
 bool Scenario::ReadLog()
 {
+    const std::vector<int64_t> all = {1, 2, 3};
     std::vector<int64_t> numbers;
     bool hasEnded = false;
     const Connection connection = Listen<_IVelmoraEvents>(m_proxy, [&](const Event& item) {
@@ -246,9 +248,8 @@ bool Scenario::ReadLog()
     if (FAILED(m_proxy.As<IVelmoraControl>()->GetEventLogList(At(0), At(120))))
         return false;
     Await([&] { return hasEnded; });
-    if (!numbers.empty())
-        RequireEqual(numbers, {1, 2, 3});
-    return !numbers.empty();
+    RequireEqual(numbers, std::vector(all.begin(), all.begin() + std::min(numbers.size(), all.size())));
+    return numbers.size() == all.size();
 }
 
 void Scenario::RequireRecording(const std::vector<Frame>& frames) const

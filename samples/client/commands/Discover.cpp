@@ -22,7 +22,7 @@ void PrintRemoved(const std::string& ipAddress)
 
 void Discover(const CommandLine& line)
 {
-    const std::chrono::seconds time(line.Number("--seconds"));
+    const std::chrono::seconds time(line.Number("--seconds", 1));
     const auto detector = Create<IOpenDeviceDetect>(L"QOR.Morvane.DeviceDetector");
     const Connection connection(detector.As<IUnknown>(), __uuidof(_IOpenDeviceDetectEvents),
                                 MakeDetectorSink({PrintFound, PrintRemoved}));
@@ -33,7 +33,12 @@ void Discover(const CommandLine& line)
     com::Check(detector->CancelDetect());
 }
 
-const Command kDiscover("discover", "[--cross-subnet] --seconds S", Discover);
+const Command kDiscover("discover",
+                        "Prints a line for each recorder found on this network, and for each removed.\n"
+                        "The first come after 10 or 20 seconds.",
+                        {{.name = "--cross-subnet", .count = Option::kNone, .isOptional = true},
+                         {.name = "--seconds", .value = "S"}},
+                        Discover);
 
 }  // namespace
 }  // namespace client

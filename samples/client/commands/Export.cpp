@@ -5,6 +5,7 @@
 #include "client/CommandLine.h"
 #include "client/EventSink.h"
 #include "client/Plugin.h"
+#include "client/Progress.h"
 
 namespace client {
 namespace {
@@ -12,27 +13,20 @@ namespace {
 constexpr DISPID kRecordingProgress = 1;
 constexpr int kDone = 100;
 
-void ShowProgress(int percent)
-{
-    constexpr int kWidth = 50;
-    const std::string bar(percent * kWidth / kDone, '#');
-    std::fprintf(stderr, "\r[%-*s] %3d%%%s", kWidth, bar.c_str(), percent, percent == kDone ? "\n" : "");
-}
-
 void Record(const ComPtr<IArchiveWriter>& writer)
 {
-    // Each channel reports for itself, so the bar shows the one that is furthest.
-    int shown = -1;
+    // Each channel reports for itself, so the progress shown is that of the one that is furthest.
+    Progress progress;
     const Connection connection = Listen<_IArchiveWriterEvents>(writer, [&](const Event& event) {
-        if (event.id == kRecordingProgress && event.Integer(1) > shown)
-            ShowProgress(shown = static_cast<int>(event.Integer(1)));
+        if (event.id == kRecordingProgress)
+            progress.Show(static_cast<int>(event.Integer(1)));
     });
 
     const HRESULT started = writer->StartRecording();
     if (started == E_ACCESSDENIED)
         throw std::runtime_error("This user may not export.");
     com::Check(started);
-    PumpUntil([&] { return shown == kDone; }, std::chrono::milliseconds::max());
+    PumpUntil([&] { return progress.Percent() == kDone; }, std::chrono::milliseconds::max());
 }
 
 void Export(const CommandLine& line)
@@ -60,7 +54,13 @@ void Export(const CommandLine& line)
         std::fprintf(stderr, "Nothing was recorded in that time, so there is no file.\n");
 }
 
-const Command kExport("export", "URL --track N... --from TIME --to TIME --out FILE", Export);
+const Command kExport("export", "Writes the video and sound of the tracks in that window to an archive file.",
+                      {kUrl,
+                       {.name = "--track", .value = "N", .count = Option::kMany},
+                       {.name = "--from", .value = "TIME"},
+                       {.name = "--to", .value = "TIME"},
+                       {.name = "--out", .value = "FILE"}},
+                      Export);
 
 }  // namespace
 }  // namespace client

@@ -64,7 +64,8 @@ void Info(const CommandLine& line)
     com::Check(proxy->Disconnect());
 }
 
-const Command kInfo("info", "URL", Info);
+const Command kInfo("info", "Prints the recorder's description, and the names and states of its inputs and relays.",
+                    {kUrl}, Info);
 
 }  // namespace
 }  // namespace client

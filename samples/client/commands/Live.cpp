@@ -1,12 +1,11 @@
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
 #include "client/CommandLine.h"
 #include "client/Media.h"
 #include "client/Plugin.h"
+#include "client/SavedVideo.h"
 #include "foundation/Sync.h"
 
 namespace client {
@@ -44,40 +43,36 @@ ComPtr<IOpenLiveStream2> VideoOf(const ComPtr<IDeviceProxy>& proxy, long place)
 
 void Live(const CommandLine& line)
 {
-    const long place = line.Number("--input");
-    const std::chrono::seconds duration(line.Number("--seconds"));
-    const std::filesystem::path path = tarsk::Utf8ToWide(line.Text("--out"));
+    const long place = line.Number("--input", 1);
+    const std::chrono::seconds duration(line.Number("--seconds", 1));
 
     const auto proxy = Connect(line.Url());
     const auto stream = VideoOf(proxy, place);
-    std::ofstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("Could not create the file.");
+    SavedVideo video(proxy, line.Text("--out"));
 
     const auto inbox = std::make_shared<Inbox>();
-    size_t frames = 0;
+    bool isWritten = true;
     const auto save = [&] {
-        for (const ComPtr<IStreamItem>& item : inbox->Take()) {
-            WriteAnnexB(file, PayloadOf(*item));
-            ++frames;
-        }
-        return frames > 0;
+        for (const ComPtr<IStreamItem>& item : inbox->Take())
+            isWritten &= video.Save(*item);
+        return video.Frames() > 0;
     };
 
     const Connection connection = ListenToItems(stream, [inbox](IUnknown&, IStreamItem& item) { inbox->Add(item); });
     com::Check(stream->StartStreaming());
     if (!PumpUntil(save, kFirstFrameTimeout))
         throw std::runtime_error("No video arrived.");
-    PumpUntil([&] { return save() && !file; }, duration);
+    PumpUntil([&] { return save() && !isWritten; }, duration);
     com::Check(stream->StopStreaming());
 
     save();
-    if (!file.flush())
-        throw std::runtime_error("Could not write the file.");
-    std::printf("%zu frames\n", frames);
+    video.Finish();
 }
 
-const Command kLive("live", "URL --input N --seconds S --out FILE", Live);
+const Command kLive(
+    "live", "Saves the live video of a video input as Annex-B H.264, and prints how many frames came.",
+    {kUrl, {.name = "--input", .value = "N"}, {.name = "--seconds", .value = "S"}, {.name = "--out", .value = "FILE"}},
+    Live);
 
 }  // namespace
 }  // namespace client

@@ -1,13 +1,12 @@
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "client/CommandLine.h"
 #include "client/Media.h"
 #include "client/Playback.h"
 #include "client/Plugin.h"
+#include "client/SavedVideo.h"
 
 namespace client {
 namespace {
@@ -26,40 +25,44 @@ void Replay(const CommandLine& line)
     const long track = line.Number("--track");
     const DATE from = line.Time("--from");
     const long rate = line.Has("--rate") ? line.Number("--rate") : kNormalRate;
-    const std::chrono::seconds duration(line.Number("--seconds"));
-    const std::filesystem::path path = tarsk::Utf8ToWide(line.Text("--out"));
+    if (rate == 0)
+        throw std::invalid_argument("--rate takes a percentage other than 0.");
+    const std::chrono::seconds duration(line.Number("--seconds", 1));
 
     const auto proxy = Connect(line.Url());
     const auto stream = ReplayStreamOf(Get(OpenSession(proxy, track), &IMediaSession::GetVideoStream));
-    std::ofstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("Could not create the file.");
+    SavedVideo video(proxy, line.Text("--out"));
 
-    size_t frames = 0;
     bool hasEnded = false;
+    bool isWritten = true;
     const auto save = [&] {
         for (const ComPtr<IStreamItem>& item : Pull(*stream).items) {
-            WriteAnnexB(file, PayloadOf(*item));
-            frames += Get(item, &IStreamItem::get_CodingType) == CODING_H264;
+            isWritten &= video.Save(*item);
             hasEnded |= EndsRecordings(item, rate);
         }
-        return hasEnded || !file;
+        return hasEnded || !isWritten;
     };
 
     StartReplay(*stream);
     Seek(*stream, 1, from, rate);
-    PumpUntil([&] { return save() || frames > 0; }, kFirstFrameTimeout);
-    if (frames == 0)
+    PumpUntil([&] { return save() || video.Frames() > 0; }, kFirstFrameTimeout);
+    if (video.Frames() == 0)
         throw std::runtime_error(hasEnded ? "Nothing is recorded there." : "No video arrived.");
     PumpUntil(save, duration);
     com::Check(stream->StopStreaming());
-
-    if (!file.flush())
-        throw std::runtime_error("Could not write the file.");
-    std::printf("%zu frames\n", frames);
+    video.Finish();
 }
 
-const Command kReplay("replay", "URL --track N --from TIME --seconds S [--rate PERCENT] --out FILE", Replay);
+const Command kReplay("replay",
+                      "Saves the recorded video of a track from that time on as Annex-B H.264, as live does.\n"
+                      "The rate is in percent, 100 by default; a negative one plays backward.",
+                      {kUrl,
+                       {.name = "--track", .value = "N"},
+                       {.name = "--from", .value = "TIME"},
+                       {.name = "--seconds", .value = "S"},
+                       {.name = "--rate", .value = "PERCENT", .isOptional = true},
+                       {.name = "--out", .value = "FILE"}},
+                      Replay);
 
 }  // namespace
 }  // namespace client

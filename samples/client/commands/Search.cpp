@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 
 #include "client/CommandLine.h"
 #include "client/EventSink.h"
 #include "client/Plugin.h"
+#include "client/Progress.h"
 
 namespace client {
 namespace {
@@ -63,19 +65,47 @@ void PrintResult(const Event& event)
     }
 }
 
-// Gives the events up to the last: a progress of 100, or the one result of a VCA-configuration search.
-std::vector<Event> RunSearch(const ComPtr<ISearchSession>& search)
+// The plug-in refuses a window that does not end after its start.
+void CheckWindow(HRESULT result)
 {
-    std::vector<Event> events;
+    if (result == E_INVALIDARG)
+        throw std::invalid_argument("The time given with --to must come after that given with --from.");
+    com::Check(result);
+}
+
+// Runs the search until its last event: a progress of 100, or the one result of a VCA-configuration search. Each event
+// goes to `take` as it comes; what `take` throws ends the search, as the sink cannot pass it on.
+void RunSearch(const ComPtr<ISearchSession>& search, const std::function<void(const Event&)>& take)
+{
     bool hasEnded = false;
+    std::exception_ptr failure;
     const Connection connection = Listen<_ISearchSessionEvents>(search, [&](const Event& event) {
-        events.push_back(event);
+        try {
+            take(event);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         hasEnded |= event.id == kVcaConfig || (event.id == kProgress && event.Integer(0) == 100);
     });
-    com::Check(search->Start(kTimeout.count()));
-    if (!PumpUntil([&] { return hasEnded; }, kTimeout) || !Get(search, &ISearchSession::get_IsComplete))
+    CheckWindow(search->Start(kTimeout.count()));
+    const bool hasCompleted = PumpUntil([&] { return hasEnded || failure; }, kTimeout);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!hasCompleted || !Get(search, &ISearchSession::get_IsComplete))
         throw std::runtime_error("The search did not complete.");
-    return events;
+}
+
+// What a smart search looks for: the recorder's own configuration of its detectors.
+ComPtr<IVcaConfigData> VcaConfigurationOf(const ComPtr<IMediaDatabase>& database)
+{
+    ComPtr<IVcaConfigData> configuration;
+    RunSearch(Get(database, &IMediaDatabase::CreateSearchSession, steVcaConfig), [&](const Event& event) {
+        if (event.id == kVcaConfig)
+            configuration = Get(event.Object<IVcaConfigSearchResult>(1), &IVcaConfigSearchResult::get_Configuration);
+    });
+    if (!configuration)
+        throw std::runtime_error("The recorder gave no configuration for a smart search.");
+    return configuration;
 }
 
 void SearchRecordings(const ComPtr<IMediaDatabase>& database, SearchTypeEnum type, DATE from, DATE to,
@@ -92,14 +122,18 @@ void SearchRecordings(const ComPtr<IMediaDatabase>& database, SearchTypeEnum typ
         if (FAILED(search->AddIdentifierFilter(track)))
             throw std::runtime_error("The recorder has no track " + std::to_string(track) + '.');
     }
-    if (type == steVca) {
-        const Event found = RunSearch(Get(database, &IMediaDatabase::CreateSearchSession, steVcaConfig)).back();
-        const auto configuration =
-            Get(found.Object<IVcaConfigSearchResult>(1), &IVcaConfigSearchResult::get_Configuration);
-        com::Check(search->put_VcaConfigDataFilter(configuration.Get()));
-    }
-    for (const Event& event : RunSearch(search))
-        PrintResult(event);
+    if (type == steVca)
+        com::Check(search->put_VcaConfigDataFilter(VcaConfigurationOf(database).Get()));
+
+    Progress progress;
+    RunSearch(search, [&](const Event& event) {
+        if (event.id == kProgress) {
+            progress.Show(static_cast<int>(event.Integer(0)));
+        } else {
+            progress.Clear();
+            PrintResult(event);
+        }
+    });
 }
 
 void SearchLog(const ComPtr<IDeviceProxy>& proxy, DATE from, DATE to)
@@ -111,7 +145,7 @@ void SearchLog(const ComPtr<IDeviceProxy>& proxy, DATE from, DATE to)
             std::printf("%s type %lld record %lld\n", FormatTime(item.Real(0)).c_str(), item.Integer(1),
                         item.Integer(2));
     });
-    com::Check(proxy.As<IVelmoraControl>()->GetEventLogList(from, to));
+    CheckWindow(proxy.As<IVelmoraControl>()->GetEventLogList(from, to));
     if (!PumpUntil([&] { return hasEnded; }, kTimeout))
         throw std::runtime_error("The search did not complete.");
 }
@@ -132,7 +166,14 @@ void Search(const CommandLine& line)
         SearchRecordings(Get(proxy, &IDeviceProxy::get_MediaDatabase), type->second, from, to, tracks);
 }
 
-const Command kSearch("search", "URL --type timeline|event|smart|size|track|log --from TIME --to TIME [--track N]",
+const Command kSearch("search",
+                      "Prints a line for each result of a search of the recordings or of the recorder's log.\n"
+                      "Without --track it searches every track.",
+                      {kUrl,
+                       {.name = "--type", .value = "timeline|event|smart|size|track|log"},
+                       {.name = "--from", .value = "TIME"},
+                       {.name = "--to", .value = "TIME"},
+                       {.name = "--track", .value = "N", .count = Option::kMany, .isOptional = true}},
                       Search);
 
 }  // namespace

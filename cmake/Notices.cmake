@@ -1,0 +1,27 @@
+# cmake -DOUTPUT=… -DVERSION=… -DOPENSSL_VERSION=… -DJSONCPP_VERSION=… -DLICENSES=… -DMINGW=… -DGCC=… -P Notices.cmake
+# Writes the notices of the software that is linked into TarskProxy.dll, each with its licence as its source gives it.
+
+set(parts openssl jsoncpp mingw gcc)
+set(openssl_title "OpenSSL ${OPENSSL_VERSION}, under the Apache License 2.0")
+file(GLOB openssl_files ${LICENSES}/openssl/*)
+set(jsoncpp_title "JsonCpp ${JSONCPP_VERSION}, under the MIT License")
+set(jsoncpp_files ${LICENSES}/jsoncpp/LICENSE)
+set(mingw_title "The MinGW-w64 runtime and its winpthreads library, under the licences that Debian's copyright file of its package lists")
+set(mingw_files ${MINGW})
+set(gcc_title "The GCC runtime libraries (libgcc, libstdc++), under the GNU General Public License 3 with the GCC Runtime Library Exception, as Debian's copyright file of its package gives them")
+set(gcc_files ${GCC})
+
+set(text "TarskProxy ${VERSION} has the following software linked into TarskProxy.dll. Their licences follow.\n\n")
+foreach(part ${parts})
+    string(APPEND text "- ${${part}_title}\n")
+endforeach()
+foreach(part ${parts})
+    string(APPEND text "\n\n==== ${${part}_title}\n")
+    foreach(file ${${part}_files})
+        file(READ ${file} content)
+        string(APPEND text "\n${content}")
+    endforeach()
+endforeach()
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUTPUT} "${text}")
