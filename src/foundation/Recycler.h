@@ -121,7 +121,7 @@ public:
 private:
     using Block = std::unique_ptr<std::byte[]>;
     static constexpr int kFreedFill = 0xFE;
-    static constexpr size_t kKept = 32;
+    static constexpr size_t kKept = 4;
 
     Recycler<Block, kKept> m_blocks;
 };

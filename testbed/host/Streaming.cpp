@@ -52,7 +52,7 @@ public:
     T* operator->() noexcept { return &m_value; }
 
 private:
-    static constexpr size_t kKept = 32;
+    static constexpr size_t kKept = 4;
 
     static tarsk::Recycler<T, kKept>& Kept() noexcept
     {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bench/Audience.h"
@@ -101,8 +102,9 @@ std::map<std::wstring, size_t> HandlesByType()
 void PrintHandles(const char* when, const std::map<std::wstring, size_t>& types)
 {
     std::printf("soak, handles by type %s:", when);
+    const char* separator = " ";
     for (const auto& [type, count] : types)
-        std::printf(" %ls %zu", type.c_str(), count);
+        std::printf("%s%ls %zu", std::exchange(separator, ", "), type.empty() ? L"(unnamed)" : type.c_str(), count);
     std::printf("\n");
 }
 
