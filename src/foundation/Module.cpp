@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "foundation/Recycler.h"
+
 // The linker's name for the first byte of the image.
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // NOLINT(bugprone-reserved-identifier)
 
@@ -33,7 +35,8 @@ void LockModule() noexcept
 
 void UnlockModule() noexcept
 {
-    --g_lockCount;
+    if (--g_lockCount == 0)
+        ReleaseRecycledStorage();
 }
 
 long GetModuleLockCount() noexcept

@@ -95,6 +95,8 @@ public:
         std::optional<ChannelFacts> facts = FindChannel(channel);
         return facts ? std::optional(std::move(facts->name)) : std::nullopt;
     }
+    // The same into the caller's storage, which a reader of every frame keeps. False for a channel without facts.
+    virtual bool CopyChannelName(uint32_t channel, std::wstring& name) const = 0;
 
     // A registration does not own its streamer, and ends with the last owner. The caller holds the device lock.
     virtual std::shared_ptr<IiLiveStreamer> GetLiveStreamer() const = 0;

@@ -104,6 +104,7 @@ public:
     void SetChannelFacts(uint32_t channel, ChannelFacts facts) override;
     void SetCovertState(uint32_t channel, bool isCovert) override;
     std::optional<ChannelFacts> FindChannel(uint32_t channel) const override;
+    bool CopyChannelName(uint32_t channel, std::wstring& name) const override;
 
     std::shared_ptr<IiLiveStreamer> GetLiveStreamer() const override { return m_liveStreamer.lock(); }
     void SetLiveStreamer(std::weak_ptr<IiLiveStreamer> streamer) override { m_liveStreamer = std::move(streamer); }
@@ -246,6 +247,15 @@ void CProxyData::SetCovertState(uint32_t channel, bool isCovert)
 std::optional<ChannelFacts> CProxyData::FindChannel(uint32_t channel) const
 {
     return channel < kMaxChannels ? Read(m_objects.channels[channel]) : std::nullopt;
+}
+
+bool CProxyData::CopyChannelName(uint32_t channel, std::wstring& name) const
+{
+    CScopedLock lock(m_dataLock);
+    if (channel >= kMaxChannels || !m_objects.channels[channel])
+        return false;
+    name = m_objects.channels[channel]->name;
+    return true;
 }
 
 std::shared_ptr<IiReplayStreamer> CProxyData::FindReplayStreamer(uintptr_t key) const

@@ -1,7 +1,12 @@
 #include "streaming/FrameFormat.h"
 
 #include <array>
+#include <bit>
 #include <numeric>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "foundation/LittleEndian.h"
 
@@ -72,19 +77,59 @@ uint8_t FrameHeaderChecksum(std::span<const uint8_t, kFrameHeaderSize> bytes) no
     return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0U));
 }
 
-uint32_t FramePayloadChecksum(std::span<const uint8_t> payload) noexcept
+uint32_t FramePayloadChecksum(std::span<const uint8_t> payload, h264::StartCodeList* startCodes) noexcept
 {
-    // Four sums side by side, which the compiler keeps in one vector register.
-    using Block = std::array<uint32_t, 4>;
-    Block sums{};
-    for (; payload.size() >= sizeof(Block); payload = payload.subspan(sizeof(Block))) {
-        for (size_t i = 0; i < sums.size(); ++i)
-            sums[i] += Load<uint32_t>(payload, i * sizeof(uint32_t));
-    }
+    constexpr size_t kCodeSize = h264::kLongStartCode.size();
+    const uint8_t* const data = payload.data();
+    const size_t size = payload.size();
+    // Given that bytes at..at+2 are zeros.
+    const auto note = [&](size_t at) {
+        if (at + kCodeSize <= size && data[at + kCodeSize - 1] == h264::kLongStartCode.back())
+            startCodes->Add(at);
+    };
 
-    uint32_t sum = std::accumulate(sums.begin(), sums.end(), uint32_t{0});
-    for (size_t i = 0; i < payload.size(); ++i)
-        sum += uint32_t{payload[i]} << i % sizeof(uint32_t) * 8;
+    size_t blocksEnd = 0;
+    size_t searched = 0;  // every start code that begins before this is noted
+    uint32_t sum = 0;
+#ifdef __SSE2__
+    // Four sums side by side, of the little-endian words at each place of a block of 16 bytes. The block's zeros, with
+    // those of the block before, show where runs of three zeros begin.
+    constexpr size_t kBlock = sizeof(__m128i);
+    constexpr int kLastTwoBefore = kBlock - 2;
+    __m128i sums = _mm_setzero_si128();
+    uint32_t zeros = 0;  // bit n for byte `blocksEnd - kBlock + n`
+    for (; blocksEnd + kBlock <= size; blocksEnd += kBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + blocksEnd));
+        sums = _mm_add_epi32(sums, block);
+        if (!startCodes)
+            continue;
+        const auto blockZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+        zeros = zeros >> kBlock | blockZeros << kBlock;
+        // From the last two bytes before the block up to the third last of it; the bits of later runs stay clear.
+        for (uint32_t runs = (zeros & zeros >> 1 & zeros >> 2) >> kLastTwoBefore; runs != 0; runs &= runs - 1)
+            note(blocksEnd - kBlock + kLastTwoBefore + static_cast<size_t>(std::countr_zero(runs)));
+    }
+    searched = blocksEnd < 2 ? 0 : blocksEnd - 2;
+    alignas(kBlock) std::array<uint32_t, 4> lanes{};
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), sums);
+    sum = std::accumulate(lanes.begin(), lanes.end(), uint32_t{0});
+#else
+    // Four sums side by side, which the compiler keeps in one vector register.
+    constexpr size_t kBlock = 4 * sizeof(uint32_t);
+    std::array<uint32_t, 4> sums{};
+    for (; blocksEnd + kBlock <= size; blocksEnd += kBlock) {
+        for (size_t i = 0; i < sums.size(); ++i)
+            sums[i] += Load<uint32_t>(payload, blocksEnd + i * sizeof(uint32_t));
+    }
+    sum = std::accumulate(sums.begin(), sums.end(), uint32_t{0});
+#endif
+
+    for (size_t at = searched; startCodes && at + kCodeSize <= size; ++at) {
+        if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 0)
+            note(at);
+    }
+    for (size_t i = blocksEnd; i < size; ++i)
+        sum += uint32_t{data[i]} << i % sizeof(uint32_t) * 8;
     return sum;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/Time.h"
+#include "foundation/h264/StartCode.h"
 
 namespace tarsk {
 
@@ -61,7 +62,8 @@ struct AudioItemHeader {
 
 FrameHeader ParseFrameHeader(std::span<const uint8_t, kFrameHeaderSize> bytes) noexcept;
 uint8_t FrameHeaderChecksum(std::span<const uint8_t, kFrameHeaderSize> bytes) noexcept;
-uint32_t FramePayloadChecksum(std::span<const uint8_t> payload) noexcept;
+// In the same pass, notes the payload's four-byte start codes in `startCodes`, when it is given.
+uint32_t FramePayloadChecksum(std::span<const uint8_t> payload, h264::StartCodeList* startCodes = nullptr) noexcept;
 
 // Nothing when the extended header ends before the picture size.
 std::optional<FrameInfo> ParseFrameInfo(const FrameHeader& header, std::span<const uint8_t> extendHeader) noexcept;

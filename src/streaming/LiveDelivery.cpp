@@ -46,7 +46,8 @@ void CLiveDelivery::DeliverVideo(const Packet& packet)
          [&] { return m_builder.Metadata(time, frame, packet.payload.size()); });
     if (logsFrames)
         LogFrameTiming(time, m_timeText);
-    Send(packet, frame.channel, StreamLogicalType::Video, [&] { return m_builder.Video(time, frame, packet.payload); });
+    Send(packet, frame.channel, StreamLogicalType::Video,
+         [&] { return m_builder.Video(time, frame, packet.payload, packet.startCodes); });
     LOG_DEBUG("Frame timestamp:%s.", m_timeText.c_str());
 }
 

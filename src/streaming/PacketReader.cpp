@@ -50,7 +50,9 @@ std::optional<PacketDrop> VerifyStreamItem(std::span<const uint8_t> items, const
     // An unknown item alone is no damage. With a payload that is no picture, it has taken the checksum's place.
     if (rules.mayLackChecksum && expected.value == 0 && (!expected.strayTag || BeginsAsVideo(packet.payload)))
         return std::nullopt;
-    if (const uint32_t sum = FramePayloadChecksum(packet.payload); sum != expected.value)
+    h264::StartCodeList* startCodes =
+        packet.header.type == FrameStreamType::Video ? &packet.startCodes.emplace() : nullptr;
+    if (const uint32_t sum = FramePayloadChecksum(packet.payload, startCodes); sum != expected.value)
         return PacketDrop{DropReason::PayloadChecksum, sum, expected.value};
     return std::nullopt;
 }

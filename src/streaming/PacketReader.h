@@ -67,9 +67,10 @@ struct Packet {
 
     uint64_t transactionId = 0;  // from the line
     FrameHeader header;
-    FrameInfo frame;                  // video
-    AudioItemHeader audio;            // audio
-    std::span<uint8_t> payload;       // lies in the bytes that were read
+    FrameInfo frame;                                // video
+    AudioItemHeader audio;                          // audio
+    std::span<uint8_t> payload;                     // lies in the bytes that were read
+    std::optional<h264::StartCodeList> startCodes;  // of a video payload, where its checksum was computed
     std::optional<uint8_t> strayTag;  // what stood in place of the payload checksum, which then counts as 0
 };
 

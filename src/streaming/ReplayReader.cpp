@@ -123,7 +123,8 @@ void CReplayReader::SendVideoItem(const Packet& packet)
     }
 
     const bool isMarked = !m_state.transaction.IsPause() && m_init.connector->HasQjFlag();
-    SendStreamItem(StreamLogicalType::Video, frame.channel, m_builder.Video(time, frame, packet.payload, isMarked));
+    SendStreamItem(StreamLogicalType::Video, frame.channel,
+                   m_builder.Video(time, frame, packet.payload, packet.startCodes, isMarked));
 }
 
 // The host meets the markers in the direction of playing.

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "foundation/Recycler.h"
 #include "foundation/com/Com.h"
 
 namespace tarsk {
@@ -14,7 +15,8 @@ struct StreamItemPart : IiStreamItem {
     IUnknown* Find(REFIID iid) noexcept { return iid == __uuidof(IStreamItem) ? this : nullptr; }
 };
 
-class CoStreamItem : public com::Object<StreamItemPart> {
+// A stream makes two a frame, so their storage is kept for the next.
+class CoStreamItem : public com::Object<StreamItemPart>, public PooledStorage<CoStreamItem> {
 public:
     explicit CoStreamItem(StreamItemValues values) : m_values(std::move(values)) {}
 

@@ -39,22 +39,25 @@ uint32_t FlagsOf(const FrameInfo& frame) noexcept
 }  // namespace
 
 ComPtr<IiStreamItem> StreamItemBuilder::Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes,
-                                              bool isMarked)
+                                              const std::optional<h264::StartCodeList>& startCodes, bool isMarked)
 {
-    bytes = ItemCorrection({frame.width, frame.height}, bytes, frame.isKeyFrame, m_correctionBuffer);
-    PluginPatchVideoNALUDelimiters(bytes, frame.isKeyFrame);
+    const std::span<uint8_t> corrected =
+        ItemCorrection({frame.width, frame.height}, bytes, frame.isKeyFrame, m_correctionBuffer);
+    const bool isAsFound = startCodes && corrected.data() == bytes.data();
+    PluginPatchVideoNALUDelimiters(corrected, frame.isKeyFrame, isAsFound ? &*startCodes : nullptr);
+    bytes = corrected;
     return CreateStreamItem({CODING_H264, time, FlagsOf(frame) | (isMarked ? sifMarked : 0), CopyToHost(bytes)});
 }
 
 ComPtr<IiStreamItem> StreamItemBuilder::Metadata(DATE time, const FrameInfo& frame, size_t frameLength)
 {
     const Payload payload = CreatePayload();
-    if (std::optional<std::wstring> inputName = m_device->FindChannelName(frame.channel)) {
+    if (m_device->CopyChannelName(frame.channel, m_inputName)) {
         const DeviceTexts& texts = TextsOf(m_device->GetLoginData());
         const auto metadata = m_metadataFactory.Create<IMediaItemMetadata>();
         TARSK_CHECK(metadata->SetItemFlags(MapItemFlags(frame.flags)));
         TARSK_CHECK(metadata->SetExtendedFlags(0));
-        TARSK_CHECK(metadata->SetInputName(InputNameText(frame.channel, std::move(*inputName))));
+        TARSK_CHECK(metadata->SetInputName(InputNameText(frame.channel, m_inputName)));
         TARSK_CHECK(metadata->SetMacAddress(texts.macAddress.Get()));
         TARSK_CHECK(metadata->SetDeviceName(texts.deviceName.Get()));
         TARSK_CHECK(metadata->SetText(m_noText.Get()));
@@ -75,14 +78,14 @@ const StreamItemBuilder::DeviceTexts& StreamItemBuilder::TextsOf(std::shared_ptr
     return m_deviceTexts;
 }
 
-BSTR StreamItemBuilder::InputNameText(uint32_t channel, std::wstring name)
+BSTR StreamItemBuilder::InputNameText(uint32_t channel, const std::wstring& name)
 {
     if (channel >= m_inputNames.size())
         m_inputNames.resize(channel + 1);
     InputName& input = m_inputNames[channel];
     if (!input.text || name != input.name) {
         input.text = com::Bstr(name);
-        input.name = std::move(name);
+        input.name = name;
     }
     return input.text.Get();
 }

@@ -19,8 +19,9 @@ public:
     explicit StreamItemBuilder(std::shared_ptr<IiProxyData> device) noexcept : m_device(std::move(device)) {}
 
     // Corrects the aspect ratio of its parameter sets and replaces the start codes with lengths, which may change
-    // `bytes`.
-    ComPtr<IiStreamItem> Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes, bool isMarked = false);
+    // `bytes`. `startCodes`, where the reader found them, spare a search of a frame that needs no correction.
+    ComPtr<IiStreamItem> Video(DATE time, const FrameInfo& frame, std::span<uint8_t> bytes,
+                               const std::optional<h264::StartCodeList>& startCodes, bool isMarked = false);
 
     // The payload is empty for a channel without a video input.
     ComPtr<IiStreamItem> Metadata(DATE time, const FrameInfo& frame, size_t frameLength);
@@ -42,13 +43,14 @@ private:
         com::Bstr text;
     };
     const DeviceTexts& TextsOf(std::shared_ptr<const LoginData> login);
-    BSTR InputNameText(uint32_t channel, std::wstring name);
+    BSTR InputNameText(uint32_t channel, const std::wstring& name);
 
     std::shared_ptr<IiProxyData> m_device;
     HostFactory m_metadataFactory{CLSID_MediaItemMetadata};
     std::vector<uint8_t> m_correctionBuffer;
     DeviceTexts m_deviceTexts;
     std::vector<InputName> m_inputNames;
+    std::wstring m_inputName;  // of the frame at hand, in storage that each frame reuses
     const com::Bstr m_noText{L""};
 };
 

@@ -28,17 +28,21 @@ struct FrameMetadata : FrameMetadataNumbers {
 inline constexpr std::wstring FrameMetadata::*kFrameMetadataTexts[] = {
     &FrameMetadata::deviceName, &FrameMetadata::macAddress, &FrameMetadata::inputName, &FrameMetadata::text};
 
-inline std::vector<uint8_t> EncodeFrameMetadata(const FrameMetadata& metadata)
+// Into `bytes`, whose storage the caller may keep for the next.
+inline void EncodeFrameMetadata(const FrameMetadata& metadata, std::vector<uint8_t>& bytes)
 {
-    std::wstring texts;
-    for (const auto text : kFrameMetadataTexts)
-        texts.append(metadata.*text).push_back(L'\0');
-
+    const auto append = [&](const void* data, size_t size) {
+        const size_t at = bytes.size();
+        bytes.resize(at + size);
+        std::memcpy(bytes.data() + at, data, size);
+    };
     const FrameMetadataNumbers& numbers = metadata;
-    std::vector<uint8_t> bytes(sizeof numbers + texts.size() * sizeof(wchar_t));
-    std::memcpy(bytes.data(), &numbers, sizeof numbers);
-    std::memcpy(bytes.data() + sizeof numbers, texts.data(), texts.size() * sizeof(wchar_t));
-    return bytes;
+    bytes.clear();
+    append(&numbers, sizeof numbers);
+    for (const auto text : kFrameMetadataTexts) {
+        const std::wstring& value = metadata.*text;
+        append(value.c_str(), (value.size() + 1) * sizeof(wchar_t));
+    }
 }
 
 // Empty when the payload is cut short.

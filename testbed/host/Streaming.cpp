@@ -1,67 +1,124 @@
 // What media travels in. Buffers, items and metadata are filled by one thread and only read afterwards.
+//
+// Every frame of a live stream brings two buffers, two item collections and a metadata object. A host SDK keeps such
+// objects in pools, and so does this one: each keeps its storage, and that of its bytes, items and texts, for the
+// next frame's, so that the figures of the benchmarks are the plug-in's and not this stand-in's. Allocated anew,
+// they would be three quarters of the allocations of a frame, and under Wine every allocation of hundreds of streams
+// queues for the heap's one lock.
 #include <atomic>
 
+#include "foundation/Recycler.h"
 #include "host/FrameMetadata.h"
 #include "host/Host.h"
 
 namespace lumora {
 namespace {
 
+using tarsk::PooledStorage;
+
+// A buffer that held a frame larger than this gives its bytes back to the heap.
+constexpr size_t kLargestKeptBuffer = size_t{1024} * 1024;
+
+// Empties storage for its next user, and says whether it is worth keeping.
+template <class Item>
+bool Empty(std::vector<Item>& items) noexcept
+{
+    items.clear();
+    return items.capacity() * sizeof(Item) <= kLargestKeptBuffer;
+}
+
+bool Empty(FrameMetadata& metadata) noexcept
+{
+    static_cast<FrameMetadataNumbers&>(metadata) = {};
+    for (const auto text : kFrameMetadataTexts)
+        (metadata.*text).clear();
+    return true;
+}
+
+// Storage that an object fills, taken from what an earlier one left, and left for a later one.
+template <class T>
+class Recycled {
+public:
+    Recycled() noexcept : m_value(Kept().Take()) {}
+    Recycled(const Recycled&) = delete;
+    Recycled& operator=(const Recycled&) = delete;
+    ~Recycled()
+    {
+        if (Empty(m_value))
+            Kept().Give(std::move(m_value));
+    }
+
+    T& operator*() noexcept { return m_value; }
+    T* operator->() noexcept { return &m_value; }
+
+private:
+    static constexpr size_t kKept = 4;
+
+    static tarsk::Recycler<T, kKept>& Kept() noexcept
+    {
+        static tarsk::Recycler<T, kKept> kept;
+        return kept;
+    }
+
+    T m_value;
+};
+
 // Is its own writer: a frame costs one object and one copy.
-class Buffer : public com::Object<IBuffer, IWriteableStream> {
+class Buffer : public com::Object<IBuffer, IWriteableStream>, public PooledStorage<Buffer> {
 public:
     HRESULT CreateWriteableStream(IWriteableStream** stream) override { return com::Return(stream, ComPtr(this)); }
-    HRESULT get_Size(ULONG* size) override { return com::Return(size, m_bytes.size()); }
-    HRESULT get_Data(const BYTE** data) override { return data ? Store(*data, m_bytes.data()) : E_POINTER; }
+    HRESULT get_Size(ULONG* size) override { return com::Return(size, m_bytes->size()); }
+    HRESULT get_Data(const BYTE** data) override { return data ? Store(*data, m_bytes->data()) : E_POINTER; }
 
     HRESULT Write(const BYTE* data, ULONG length) override
     {
         if (!data && length != 0)
             return E_POINTER;
-        return com::Guard([&] { m_bytes.insert(m_bytes.end(), data, data + length); });
+        return com::Guard([&] { m_bytes->insert(m_bytes->end(), data, data + length); });
     }
 
 private:
-    std::vector<BYTE> m_bytes;
+    Recycled<std::vector<BYTE>> m_bytes;
 };
 
-class StreamItems : public com::Object<IOpenStreamItems> {
+class StreamItems : public com::Object<IOpenStreamItems>, public PooledStorage<StreamItems> {
 public:
     HRESULT AddItem(IStreamItem* item) override
     {
-        return item ? com::Guard([&] { m_items.emplace_back(item); }) : E_POINTER;
+        return item ? com::Guard([&] { m_items->emplace_back(item); }) : E_POINTER;
     }
 
-    HRESULT get_Count(long* count) override { return com::Return(count, m_items.size()); }
-    HRESULT get_Item(long position, IStreamItem** item) override { return ReturnItem(item, m_items, position); }
+    HRESULT get_Count(long* count) override { return com::Return(count, m_items->size()); }
+    HRESULT get_Item(long position, IStreamItem** item) override { return ReturnItem(item, *m_items, position); }
 
 private:
-    std::vector<ComPtr<IStreamItem>> m_items;
+    Recycled<std::vector<ComPtr<IStreamItem>>> m_items;
 };
 
-class ItemMetadata : public com::Object<IMediaItemMetadata> {
+class ItemMetadata : public com::Object<IMediaItemMetadata>, public PooledStorage<ItemMetadata> {
 public:
     HRESULT WriteTo(IWriteableStream* stream) override
     {
         if (!stream)
             return E_POINTER;
         return com::Guard([&] {
-            const std::vector<uint8_t> bytes = EncodeFrameMetadata(m_values);
-            return stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()));
+            Recycled<std::vector<uint8_t>> bytes;
+            EncodeFrameMetadata(*m_values, *bytes);
+            return stream->Write(bytes->data(), static_cast<ULONG>(bytes->size()));
         });
     }
 
-    HRESULT SetDeviceName(BSTR name) override { return Store(m_values.deviceName, com::View(name)); }
-    HRESULT SetMacAddress(BSTR address) override { return Store(m_values.macAddress, com::View(address)); }
-    HRESULT SetInputName(BSTR name) override { return Store(m_values.inputName, com::View(name)); }
-    HRESULT SetItemFlags(ULONG flags) override { return Store(m_values.itemFlags, flags); }
-    HRESULT SetExtendedFlags(ULONG flags) override { return Store(m_values.extendedFlags, flags); }
-    HRESULT SetStreamRate(float rate) override { return Store(m_values.streamRate, rate); }
-    HRESULT SetTimeOffset(long seconds) override { return Store(m_values.timeOffset, seconds); }
-    HRESULT SetText(BSTR text) override { return Store(m_values.text, com::View(text)); }
+    HRESULT SetDeviceName(BSTR name) override { return Store(m_values->deviceName, com::View(name)); }
+    HRESULT SetMacAddress(BSTR address) override { return Store(m_values->macAddress, com::View(address)); }
+    HRESULT SetInputName(BSTR name) override { return Store(m_values->inputName, com::View(name)); }
+    HRESULT SetItemFlags(ULONG flags) override { return Store(m_values->itemFlags, flags); }
+    HRESULT SetExtendedFlags(ULONG flags) override { return Store(m_values->extendedFlags, flags); }
+    HRESULT SetStreamRate(float rate) override { return Store(m_values->streamRate, rate); }
+    HRESULT SetTimeOffset(long seconds) override { return Store(m_values->timeOffset, seconds); }
+    HRESULT SetText(BSTR text) override { return Store(m_values->text, com::View(text)); }
 
 private:
-    FrameMetadata m_values;
+    Recycled<FrameMetadata> m_values;
 };
 
 class TimingSetting : public com::Object<IHostTimingSetting> {

@@ -1,6 +1,7 @@
 #include "bench/Bench.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <psapi.h>
 
@@ -79,6 +80,18 @@ double MemoryMegabytes()
     PROCESS_MEMORY_COUNTERS counters{};
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
     return static_cast<double>(counters.WorkingSetSize) / 1e6;
+}
+
+std::string LoadAverage()
+{
+    std::array<char, 64> text{"unknown"};
+    if (FILE* file = std::fopen("Z:\\proc\\loadavg", "r")) {
+        double loads[3] = {};
+        if (std::fscanf(file, "%lf %lf %lf", &loads[0], &loads[1], &loads[2]) == 3)
+            std::snprintf(text.data(), text.size(), "%.1f, %.1f, %.1f", loads[0], loads[1], loads[2]);
+        std::fclose(file);
+    }
+    return text.data();
 }
 
 double Percentile(std::vector<double> values, double fraction)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,9 @@ double CpuSeconds();
 
 // The memory that this process has in use.
 double MemoryMegabytes();
+
+// The system's load averages of the last one, five and fifteen minutes, to print beside a figure.
+std::string LoadAverage();
 
 // 0.5 gives the median.
 double Percentile(std::vector<double> values, double fraction);

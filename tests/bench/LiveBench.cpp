@@ -2,6 +2,7 @@
 #include "bench/BareConnection.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "bench/Audience.h"
 #include "bench/SimulatorProcess.h"
@@ -73,18 +74,20 @@ void ReportAtMost(const Measurement& measurement, double target)
 
 void Run()
 {
+    std::printf("live: load average %s\n", LoadAverage().c_str());
     const Rounds paced("--frame-size 20000 --stamp", 3, 5s);  // 4 Mbit/s on each channel
     const auto load = [](const Tally& tally) { return 100 * tally.cpuSeconds / tally.seconds; };
     const auto delay = [](const Tally& tally) { return Percentile(tally.delays, 0.99); };
     ReportAtMost(paced.Measure("live, paced: frames lost", "", &Tally::lostFrames, 1), 0);
-    ReportRatio(paced.Measure("live, paced: CPU", "%", load), Bound::AtMost, 1.3);
+    ReportRatio(paced.Measure("live, paced: CPU", "%", load), Bound::AtMost, 1.15);
     ReportExcess(paced.Measure("live, paced: delay, 99th percentile", "ms", delay), 0.5);
     ReportAtMost(paced.Measure("live, paced: memory growth", "MB/s", &Tally::memoryGrowth), 0.01);
 
     const Rounds unpaced("--frame-size 65536 --unpaced", 3, 2s);
     const auto rate = [](const Tally& tally) { return tally.megabytes / tally.seconds; };
     ReportAtMost(unpaced.Measure("live, unpaced: frames lost", "", &Tally::lostFrames, 1), 0);
-    ReportRatio(unpaced.Measure("live, unpaced: throughput", "MB/s", rate), Bound::AtLeast, 0.5);
+    ReportRatio(unpaced.Measure("live, unpaced: throughput", "MB/s", rate), Bound::AtLeast, 0.6);
+    std::printf("live: load average %s\n", LoadAverage().c_str());
 }
 
 }  // namespace bench

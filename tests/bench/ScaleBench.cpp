@@ -14,6 +14,7 @@ namespace {
 constexpr int kRecorders = 32;
 constexpr int kChannels = 16;
 constexpr int kFramesPerSecond = 25;
+constexpr int kLoadRuns = 5;
 
 // Beside the stalled recorder, as many others as a site of eight has.
 constexpr int kOthers = 7;
@@ -51,12 +52,16 @@ double CpuPerStream(const Tally& tally)
     return 100 * tally.cpuSeconds / tally.frames * kFramesPerSecond;
 }
 
-void MeasureLoad()
+// Each of the runs in a row has to meet every target.
+void MeasureLoad(int run)
 {
+    const std::string loadBefore = LoadAverage();
     const Tally one = Site(1, "").Watch(20s);
     const Tally all = Site(kRecorders, "").Watch(60s);
     const double due = all.seconds * kFramesPerSecond * kChannels * kRecorders;
 
+    std::printf("scale, 512 streams: run %d of %d, load average %s before, %s after\n", run, kLoadRuns,
+                loadBefore.c_str(), LoadAverage().c_str());
     ReportFigure("scale, 512 streams: frames lost", "", all.lostFrames, Bound::AtMost, 0);
     ReportRatio({"scale, 512 streams: frames in a minute", "", all.frames, due}, Bound::AtLeast, 0.999);
     ReportFigure("scale, 512 streams: memory gained", "MB", all.memoryGained, Bound::AtMost, 2);
@@ -122,8 +127,10 @@ void MeasureStall()
 
 void Run()
 {
-    if (IsChosen("load"))
-        MeasureLoad();
+    if (IsChosen("load")) {
+        for (int run = 1; run <= kLoadRuns; ++run)
+            MeasureLoad(run);
+    }
     if (IsChosen("stall"))
         MeasureStall();
 }

@@ -7,8 +7,11 @@
 //
 //     scripts/bench soak MINUTES
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bench/Audience.h"
@@ -18,6 +21,7 @@
 #include "support/Footprint.h"
 
 #include <psapi.h>
+#include <winternl.h>
 
 namespace bench {
 namespace {
@@ -29,6 +33,7 @@ constexpr int kRecorders = 8;
 constexpr int kChannels = 16;
 constexpr minutes kSettling{5};
 constexpr seconds kSampling{10};
+constexpr size_t kSearchThreads = 4;  // of a media database
 
 // The faults are out of step with the minute, so that the figures taken on the minute find the plug-in at rest.
 constexpr size_t kRestarted = 0, kDropped = 1, kSearched = 2;
@@ -74,6 +79,35 @@ double FreeHeapMegabytes()
     return bytes / 1e6;
 }
 
+// The process's handles, counted by the type of their object as the system names it, to show what a gain is.
+std::map<std::wstring, size_t> HandlesByType()
+{
+    constexpr uintptr_t kHandleStep = 4;
+    constexpr uintptr_t kLastHandle = uintptr_t{1} << 24;
+    const size_t count = tarsk::test::Footprint().Handles();
+    std::map<std::wstring, size_t> types;
+    alignas(PUBLIC_OBJECT_TYPE_INFORMATION) std::array<std::byte, 1024> buffer{};
+    for (uintptr_t value = kHandleStep, found = 0; found < count && value < kLastHandle; value += kHandleStep) {
+        const auto handle = reinterpret_cast<HANDLE>(value);
+        ULONG length = 0;
+        if (NtQueryObject(handle, ObjectTypeInformation, buffer.data(), buffer.size(), &length) < 0)
+            continue;
+        const auto& type = *reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(buffer.data());
+        ++types[std::wstring(type.TypeName.Buffer, type.TypeName.Length / sizeof(wchar_t))];
+        ++found;
+    }
+    return types;
+}
+
+void PrintHandles(const char* when, const std::map<std::wstring, size_t>& types)
+{
+    std::printf("soak, handles by type %s:", when);
+    const char* separator = " ";
+    for (const auto& [type, count] : types)
+        std::printf("%s%ls %zu", std::exchange(separator, ", "), type.empty() ? L"(unnamed)" : type.c_str(), count);
+    std::printf("\n");
+}
+
 // The plug-in's process, as its host would see it.
 struct Footprint {
     Footprint()
@@ -110,20 +144,28 @@ void Sample(std::optional<Footprint>& least)
         least = now;
 }
 
-// A search for the events of a day and an export of ten seconds of two tracks. Throws unless both complete.
-void UseRecordings(const ComPtr<IDeviceProxy>& proxy)
+// Searches for the events of a day, so many at once, and an export of ten seconds of two tracks. Throws unless all
+// complete.
+void UseRecordings(const ComPtr<IDeviceProxy>& proxy, size_t searchCount)
 {
-    const auto search =
-        Get(Get(proxy, &IDeviceProxy::get_MediaDatabase), &IMediaDatabase::CreateSearchSession, steEvent);
-    com::Check(search->put_StartTimeFilter(MakeTime(sim::OleDate(sim::kRecordingsStart)).Get()));
-    com::Check(search->put_EndTimeFilter(MakeTime(sim::OleDate(sim::kRecordingsStart + std::chrono::days(1))).Get()));
-    com::Check(search->AddEventFilter(eteMotion));
-    bool isSearched = false;
-    const Connection searching = Listen<_ISearchSessionEvents>(search, [&](const Event& event) {
-        isSearched |= event.id == tarsk::SearchSessionEvents::Progress && event.Integer(0) == 100;
-    });
-    com::Check(search->Start(0));
-    if (!PumpUntil([&] { return isSearched; }, 1min) || !Get(search, &ISearchSession::get_IsComplete))
+    std::vector<ComPtr<ISearchSession>> searches;
+    std::vector<Connection> searching;
+    size_t searched = 0;
+    for (size_t i = 0; i < searchCount; ++i) {
+        const auto& search = searches.emplace_back(
+            Get(Get(proxy, &IDeviceProxy::get_MediaDatabase), &IMediaDatabase::CreateSearchSession, steEvent));
+        com::Check(search->put_StartTimeFilter(MakeTime(sim::OleDate(sim::kRecordingsStart)).Get()));
+        com::Check(
+            search->put_EndTimeFilter(MakeTime(sim::OleDate(sim::kRecordingsStart + std::chrono::days(1))).Get()));
+        com::Check(search->AddEventFilter(eteMotion));
+        searching.push_back(Listen<_ISearchSessionEvents>(search, [&](const Event& event) {
+            searched += event.id == tarsk::SearchSessionEvents::Progress && event.Integer(0) == 100;
+        }));
+    }
+    for (const auto& search : searches)
+        com::Check(search->Start(0));
+    if (!PumpUntil([&] { return searched >= searchCount; }, 1min) ||
+        !std::ranges::all_of(searches, [](const auto& search) { return Get(search, &ISearchSession::get_IsComplete); }))
         throw std::runtime_error("A search has not completed.");
 
     const auto path = std::filesystem::temp_directory_path() / "soak-export";
@@ -176,19 +218,24 @@ void Run()
     double lost = 0, lostInFaults = 0, frames = 0;
     size_t restarts = 0, drops = 0, clientRounds = 0;
     std::optional<Footprint> settled, end;
+    std::map<std::wstring, size_t> settledHandles;
     // The seconds are the clock's: a search, an export or a restart takes a while, and the next seconds catch up.
     const auto start = std::chrono::steady_clock::now();
     for (seconds elapsed = 0s; elapsed < length; ++elapsed) {
-        if (elapsed == kSettling)
+        if (elapsed == kSettling) {
             PrintFootprint("after the first 5 minutes:", *settled);
+            settledHandles = HandlesByType();
+            PrintHandles("after the first 5 minutes", settledHandles);
+        }
         if (IsDue(kRestarts, elapsed))
             simulator.Restart(kRestarted), ++restarts;
         if (IsDue(kDrops, elapsed))
             simulator.Drop(kDropped,
                            "realmonitor.cgi?action=getStream&channel=" + std::to_string(kDroppedChannel) + '&'),
                 ++drops;
+        // Each search thread makes a socket event at its first search and keeps it; the first round gives each one.
         if (IsDue(kClientRounds, elapsed))
-            UseRecordings(proxies[kSearched]), ++clientRounds;
+            UseRecordings(proxies[kSearched], clientRounds == 0 ? kSearchThreads : 1), ++clientRounds;
         const auto next = start + elapsed + 1s;
         PumpFor(std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now())));
 
@@ -204,8 +251,10 @@ void Run()
         if (done > length - kSampling && length > kSettling)
             Sample(end);
     }
-    if (end)
+    if (end) {
         PrintFootprint("at the end:", *end);
+        PrintHandles("at the end", HandlesByType());
+    }
 
     std::printf("soak, %lld minutes: %zu restarts, %zu dropped connections, %zu searches and exports, %.0f frames\n",
                 static_cast<long long>(length.count()), restarts, drops, clientRounds, frames);

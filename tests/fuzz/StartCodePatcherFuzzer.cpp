@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "foundation/h264/StartCodePatcher.h"
+#include "streaming/FrameFormat.h"
 
-// The patcher must agree with the plainest way to do its job.
+// The patcher must agree with the plainest way to do its job, also from the start codes that the reader finds while it
+// sums the payload.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     constexpr uint8_t kCode[] = {0, 0, 0, 1};
@@ -20,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> frame(data, data + size);
     tarsk::h264::PatchStartCodes(frame);
+    if (frame != expected)
+        std::abort();
+
+    frame.assign(data, data + size);
+    tarsk::h264::StartCodeList found;
+    if (tarsk::FramePayloadChecksum(frame, &found) != tarsk::FramePayloadChecksum(frame))
+        std::abort();
+    tarsk::h264::PatchStartCodes(frame, &found);
     if (frame != expected)
         std::abort();
     return 0;

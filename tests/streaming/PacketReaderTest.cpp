@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "foundation/h264/StartCodePatcher.h"
 #include "streaming/PacketTranscript.h"
 
 namespace tarsk::test {
@@ -200,6 +201,60 @@ TEST(PacketReader, ExportIsMoreLenient)
          {"audio", Audio("\x11") + Audio(kAudioItem, "x"), {"a1:4", "payload sum"}},
          {"gaps, with a line or without", Gap() + kLine + Gap(), {"g1:0", "g1:0"}},
          {"sequence", Delta(9) + Key(30) + Delta(32), {"v9:4", "v30:4", "sequence"}}});
+}
+
+// The reader notes a video payload's start codes in the pass of its checksum, which reads it a block at a time: each
+// must be found wherever it lies in a block, across two, or in the bytes that fill none, and zeros that are no start
+// code must not count.
+TEST(FrameFormat, FindsTheStartCodesInThePassOfTheChecksum)
+{
+    const auto plainSum = [](const std::vector<uint8_t>& bytes) {
+        uint32_t sum = 0;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            sum += uint32_t{bytes[i]} << i % 4 * 8;
+        return sum;
+    };
+    const auto plainSearch = [](const std::vector<uint8_t>& bytes) {
+        constexpr uint8_t kCode[] = {0, 0, 0, 1};
+        std::vector<uint32_t> offsets;
+        for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), kCode, kCode + 4)) != bytes.end(); at += 4)
+            offsets.push_back(static_cast<uint32_t>(at - bytes.begin()));
+        return offsets;
+    };
+    const std::vector<uint8_t> fillers[] = {{0xFF}, {0x00, 0x07}, {0x00, 0x00, 0x03}, {0x00}};
+    const std::vector<uint8_t> codes[] = {{0, 0, 0, 1}, {0, 0, 0, 0, 1}, {0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 1}};
+    for (const auto& filler : fillers) {
+        for (const auto& code : codes) {
+            for (size_t size = 0; size < 70; ++size) {
+                for (size_t at = 0; at + code.size() <= std::max(size, code.size()); ++at) {
+                    std::vector<uint8_t> bytes(size);
+                    for (size_t i = 0; i < size; ++i)
+                        bytes[i] = filler[i % filler.size()];
+                    if (at + code.size() <= size)
+                        std::ranges::copy(code, bytes.begin() + static_cast<ptrdiff_t>(at));
+
+                    h264::StartCodeList found;
+                    ASSERT_EQ(FramePayloadChecksum(bytes, &found), plainSum(bytes)) << size << ", at " << at;
+                    ASSERT_EQ(FramePayloadChecksum(bytes), plainSum(bytes));
+                    ASSERT_TRUE(found.IsComplete());
+                    ASSERT_THAT(found.Offsets(), testing::ElementsAreArray(plainSearch(bytes)))
+                        << size << ", at " << at;
+                }
+            }
+        }
+    }
+
+    // A frame of more than the list holds is patched by a search of its own, to the same end.
+    std::vector<uint8_t> many;
+    for (size_t i = 0; i <= h264::StartCodeList::kCapacity; ++i)
+        many.insert(many.end(), {0, 0, 0, 1, 0x41, 9});
+    h264::StartCodeList found;
+    FramePayloadChecksum(many, &found);
+    EXPECT_FALSE(found.IsComplete());
+    std::vector<uint8_t> searched = many;
+    h264::PatchStartCodes(searched);
+    h264::PatchStartCodes(many, &found);
+    EXPECT_EQ(many, searched);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ std::span<uint8_t> ItemCorrection(FrameSize size, std::span<uint8_t> frame, bool
     return frame;
 }
 
-void PluginPatchVideoNALUDelimiters(std::span<uint8_t> frame, bool isKeyFrame)
+void PluginPatchVideoNALUDelimiters(std::span<uint8_t> frame, bool isKeyFrame, const h264::StartCodeList* startCodes)
 {
-    const h264::SliceCounts slices = h264::PatchStartCodes(frame);
+    const h264::SliceCounts slices = h264::PatchStartCodes(frame, startCodes);
     if (isKeyFrame) {
         for (size_t i = 0; i < slices.nonIdr; ++i)
             LOG_ERROR("raw stream is P frame, but type flag is I frame.");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/h264/FrameSize.h"
+#include "foundation/h264/StartCode.h"
 
 namespace tarsk {
 
@@ -17,8 +18,9 @@ namespace tarsk {
 std::span<uint8_t> ItemCorrection(FrameSize size, std::span<uint8_t> frame, bool isKeyFrame,
                                   std::vector<uint8_t>& buffer);
 
-// Replaces the frame's four-byte start codes with big-endian NAL unit lengths, in place.
-// Logs a line for each slice that contradicts `isKeyFrame`.
-void PluginPatchVideoNALUDelimiters(std::span<uint8_t> frame, bool isKeyFrame);
+// Replaces the frame's four-byte start codes with big-endian NAL unit lengths, in place, at those of `startCodes` when
+// they are given. Logs a line for each slice that contradicts `isKeyFrame`.
+void PluginPatchVideoNALUDelimiters(std::span<uint8_t> frame, bool isKeyFrame,
+                                    const h264::StartCodeList* startCodes = nullptr);
 
 }  // namespace tarsk

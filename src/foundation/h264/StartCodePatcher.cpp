@@ -19,15 +19,18 @@ void WriteLength(std::span<uint8_t> field, size_t length) noexcept
 
 }  // namespace
 
-SliceCounts PatchStartCodes(std::span<uint8_t> frame) noexcept
+SliceCounts PatchStartCodes(std::span<uint8_t> frame, const StartCodeList* found) noexcept
 {
     SliceCounts counts;
     if (frame.size() <= kLengthSize || !std::ranges::equal(frame.first(kLengthSize), kLongStartCode))
         return counts;
 
-    for (size_t startCode = 0; startCode < frame.size();) {
+    const bool isKnown = found && found->IsComplete();
+    const std::span<const uint32_t> known = isKnown ? found->Offsets() : std::span<const uint32_t>();
+    for (size_t startCode = 0, place = 1; startCode < frame.size(); ++place) {
         const size_t begin = startCode + kLengthSize;
-        const size_t end = FindLongStartCode(frame, begin);
+        const size_t end =
+            isKnown ? (place < known.size() ? known[place] : frame.size()) : FindLongStartCode(frame, begin);
         WriteLength(frame.subspan(startCode, kLengthSize), end - begin);
         if (begin < end) {
             counts.idr += frame[begin] == ReferenceHeader(NalUnitType::IdrSlice);
