@@ -1,8 +1,8 @@
 #include "device/IiAudioInput.h"
 
 #include "device/LiveSource.h"
-#include "foundation/Log.h"
 #include "foundation/com/Com.h"
+#include "foundation/log/Log.h"
 #include "session/DeviceLock.h"
 
 namespace tarsk {

@@ -4,10 +4,10 @@
 
 #include "device/IiQORCollection.h"
 #include "device/PtzCommand.h"
-#include "foundation/Log.h"
-#include "foundation/Models.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "foundation/domain/Models.h"
+#include "foundation/log/Log.h"
 #include "session/DeviceLock.h"
 
 namespace tarsk {

@@ -4,11 +4,11 @@
 #include "device/IiAudioInput.h"
 #include "device/IiRelay.h"
 #include "device/IiVideoInput.h"
-#include "foundation/Log.h"
 #include "foundation/WideText.h"
+#include "foundation/log/Log.h"
 #include "session/ConnectInfo.h"
 #include "session/DeviceReplies.h"
-#include "session/IiCommand.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 namespace {

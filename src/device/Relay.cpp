@@ -1,8 +1,8 @@
 #include "device/IiRelay.h"
 
 #include "device/StatusFollower.h"
-#include "foundation/EventIds.h"
-#include "foundation/Log.h"
+#include "foundation/domain/EventIds.h"
+#include "foundation/log/Log.h"
 
 #include "TarskProxy.h"
 

@@ -3,8 +3,8 @@
 #include "device/IiCameraController.h"
 #include "device/LiveSource.h"
 #include "device/StatusFollower.h"
-#include "foundation/EventIds.h"
-#include "foundation/Log.h"
+#include "foundation/domain/EventIds.h"
+#include "foundation/log/Log.h"
 
 #include "TarskProxy.h"
 

@@ -1,6 +1,6 @@
 // Within the subnet: a broadcast to port 5050, whose replies come to that port.
 #include "discovery/UdpProbe.h"
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

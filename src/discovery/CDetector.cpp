@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "discovery/IiProbe.h"
-#include "foundation/Helpers.h"
-#include "foundation/Log.h"
 #include "foundation/WideText.h"
+#include "foundation/domain/Helpers.h"
+#include "foundation/log/Log.h"
 #include "session/IiDeviceInfo.h"
 
 namespace tarsk {

@@ -5,9 +5,9 @@
 
 #include "foundation/Json.h"
 #include "foundation/LittleEndian.h"
-#include "foundation/MacAddress.h"
-#include "foundation/Models.h"
 #include "foundation/Text.h"
+#include "foundation/domain/MacAddress.h"
+#include "foundation/domain/Models.h"
 
 namespace tarsk {
 namespace {

@@ -1,8 +1,8 @@
 #include "discovery/Detector.h"
 
-#include "foundation/Log.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Com.h"
+#include "foundation/log/Log.h"
 
 #include "TarskProxy.h"
 

@@ -4,7 +4,7 @@
 #include <ws2tcpip.h>
 
 #include "discovery/UdpProbe.h"
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

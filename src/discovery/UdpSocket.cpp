@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

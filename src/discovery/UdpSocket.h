@@ -10,7 +10,7 @@
 #include <winsock2.h>
 
 #include "foundation/Handle.h"
-#include "foundation/LogSite.h"
+#include "foundation/log/LogSite.h"
 
 namespace tarsk {
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "foundation/Channels.h"
-#include "foundation/Log.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Automation.h"
+#include "foundation/domain/Channels.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "export/IiCArchiveWriter.h"
-#include "foundation/Channels.h"
-#include "foundation/EventIds.h"
-#include "foundation/Log.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "foundation/domain/Channels.h"
+#include "foundation/domain/EventIds.h"
+#include "foundation/log/Log.h"
 #include "session/DeviceLock.h"
 
 #include "TarskProxy.h"

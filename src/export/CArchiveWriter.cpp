@@ -1,7 +1,7 @@
 // The worker's state, the course of its two operations, and the rounds of its command and data threads.
 #include "export/CArchiveWriter.h"
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

@@ -7,8 +7,8 @@
 #include "export/IiCArchiveWriter.h"
 #include "export/StreamCopier.h"
 #include "export/StreamOpener.h"
-#include "foundation/Channels.h"
-#include "session/IiCommand.h"
+#include "foundation/domain/Channels.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "streaming/PacketLog.h"
 
 namespace tarsk {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "export/G711.h"
-#include "foundation/Time90k.h"
+#include "foundation/time/Time90k.h"
 
 namespace tarsk {
 

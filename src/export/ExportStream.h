@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "export/DamageLog.h"
-#include "session/CMySocket.h"
 #include "streaming/PacketReader.h"
 #include "streaming/ReplayGaps.h"
+#include "transport/CMySocket.h"
 
 namespace tarsk {
 

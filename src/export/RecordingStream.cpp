@@ -1,9 +1,9 @@
 #include "export/RecordingStream.h"
 
-#include "foundation/Log.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Automation.h"
 #include "foundation/h264/ItemCorrection.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

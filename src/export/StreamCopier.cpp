@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "foundation/Log.h"
 #include "foundation/h264/ItemCorrection.h"
-#include "session/HttpReply.h"
+#include "foundation/log/Log.h"
+#include "transport/HttpReply.h"
 
 namespace tarsk {
 namespace {

@@ -1,8 +1,8 @@
 // The command thread: opens a stream for each channel.
 #include "export/StreamOpener.h"
 
-#include "foundation/Log.h"
-#include "session/ReplyText.h"
+#include "foundation/log/Log.h"
+#include "transport/ReplyText.h"
 
 namespace tarsk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "foundation/Base64.h"
-#include "foundation/Url.h"
+#include "foundation/domain/Url.h"
 
 namespace tarsk {
 

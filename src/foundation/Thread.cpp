@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "foundation/Handle.h"
-#include "foundation/Log.h"
 #include "foundation/Module.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Apartment.h"
 #include "foundation/com/Error.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "foundation/Log.h"
 #include "foundation/Sync.h"
 #include "foundation/Thread.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

@@ -3,13 +3,13 @@
 #include <array>
 
 #include "device/DeviceModel.h"
-#include "foundation/EventIds.h"
-#include "foundation/Helpers.h"
-#include "foundation/Log.h"
 #include "foundation/WideText.h"
 #include "foundation/com/ExceptionInfo.h"
+#include "foundation/domain/EventIds.h"
+#include "foundation/domain/Helpers.h"
+#include "foundation/log/Log.h"
 #include "session/Event.h"
-#include "session/IiCommand.h"
+#include "transport/IiCommand.h"
 
 #include "TarskProxy.h"
 

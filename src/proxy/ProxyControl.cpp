@@ -2,9 +2,9 @@
 #include "proxy/Proxy.h"
 
 #include "export/IiArchiveWriter.h"
-#include "foundation/EventIds.h"
-#include "foundation/Log.h"
 #include "foundation/WideText.h"
+#include "foundation/domain/EventIds.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

@@ -3,7 +3,7 @@
 #include "foundation/Text.h"
 #include "search/IiCMediaDatabase.h"
 #include "search/SearchReply.h"
-#include "session/IiCommand.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Time.h"
+#include "foundation/time/Time.h"
 #include "search/SearchReply.h"
 
 namespace tarsk {

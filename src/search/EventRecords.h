@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "foundation/Channels.h"
-#include "foundation/EventTypes.h"
-#include "foundation/Time.h"
+#include "foundation/domain/Channels.h"
+#include "foundation/domain/EventTypes.h"
+#include "foundation/time/Time.h"
 #include "search/SearchReply.h"
 
 namespace tarsk {

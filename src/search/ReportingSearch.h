@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/EventIds.h"
 #include "foundation/EventQueue.h"
 #include "foundation/ThreadHook.h"
+#include "foundation/domain/EventIds.h"
 #include "search/SearchSession.h"
 
 namespace tarsk {

@@ -1,7 +1,7 @@
 // The wording in which each search logs the calls that they all share.
 #pragma once
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <utility>
 
-#include "foundation/EventTypes.h"
 #include "foundation/Text.h"
-#include "foundation/Time.h"
-#include "session/HttpReply.h"
+#include "foundation/domain/EventTypes.h"
+#include "foundation/time/Time.h"
+#include "transport/HttpReply.h"
 
 namespace tarsk {
 namespace {

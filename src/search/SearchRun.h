@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "foundation/Sync.h"
-#include "foundation/Time.h"
 #include "foundation/com/Ptr.h"
+#include "foundation/time/Time.h"
 
 #include "qor.h"
 

@@ -1,6 +1,6 @@
 #include <list>
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "search/IiSearchScheduler.h"
 #include "search/SearchRun.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/HostObjects.h"
 #include "search/EventRecords.h"
-#include "session/HttpReply.h"
+#include "transport/HttpReply.h"
 
 namespace tarsk {
 namespace {

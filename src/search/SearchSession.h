@@ -1,12 +1,12 @@
 #pragma once
 
-#include "foundation/Channels.h"
 #include "foundation/com/Com.h"
+#include "foundation/domain/Channels.h"
 #include "search/SearchLogTexts.h"
 #include "search/SearchRun.h"
 #include "search/Searches.h"
 #include "session/DeviceLock.h"
-#include "session/IiCommand.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 

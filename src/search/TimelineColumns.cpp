@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/EventTypes.h"
+#include "foundation/domain/EventTypes.h"
 
 namespace tarsk {
 namespace {

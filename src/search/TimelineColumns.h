@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "foundation/Channels.h"
-#include "foundation/Time.h"
+#include "foundation/domain/Channels.h"
+#include "foundation/time/Time.h"
 #include "search/SearchReply.h"
 
 namespace tarsk {

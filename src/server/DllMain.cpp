@@ -4,10 +4,10 @@
 #include <openssl/ssl.h>
 
 #include "discovery/Detector.h"
-#include "foundation/Log.h"
 #include "foundation/RuntimeTls.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Server.h"
+#include "foundation/log/Log.h"
 #include "proxy/Proxy.h"
 #include "session/IiDeviceInfo.h"
 #include "session/IiProxyCore.h"

@@ -4,10 +4,10 @@
 #include <deque>
 #include <optional>
 
-#include "foundation/Log.h"
 #include "foundation/com/Error.h"
-#include "session/IiCommand.h"
-#include "session/ReplyText.h"
+#include "foundation/log/Log.h"
+#include "transport/IiCommand.h"
+#include "transport/ReplyText.h"
 
 namespace tarsk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "foundation/Base64.h"
 #include "foundation/Json.h"
-#include "foundation/MacAddress.h"
+#include "foundation/domain/MacAddress.h"
 
 namespace tarsk {
 namespace {

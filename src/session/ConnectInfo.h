@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Channels.h"
-#include "foundation/Url.h"
+#include "foundation/domain/Channels.h"
+#include "foundation/domain/Url.h"
 #include "session/LoginData.h"
 
 namespace tarsk {

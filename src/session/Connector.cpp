@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "session/IiStatus.h"
 
 namespace tarsk {

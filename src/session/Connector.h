@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "session/IiCommand.h"
 #include "session/IiConnector.h"
 #include "session/RecorderSession.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 

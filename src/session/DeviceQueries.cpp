@@ -1,12 +1,12 @@
 #include "session/DeviceQueries.h"
 
-#include "foundation/Log.h"
 #include "foundation/WideText.h"
+#include "foundation/log/Log.h"
 #include "session/ConnectInfo.h"
 #include "session/DeviceReplies.h"
-#include "session/IiCommand.h"
 #include "session/IiDeviceInfo.h"
-#include "session/ReplyText.h"
+#include "transport/IiCommand.h"
+#include "transport/ReplyText.h"
 
 namespace tarsk {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "foundation/ConnectorState.h"
 #include "foundation/Sync.h"
-#include "session/IiCommand.h"
+#include "foundation/domain/ConnectorState.h"
 #include "session/IiProxyData.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/Channels.h"
 #include "foundation/Text.h"
+#include "foundation/domain/Channels.h"
 #include "session/LoginData.h"
-#include "session/ReplyText.h"
+#include "transport/ReplyText.h"
 
 namespace tarsk {
 namespace {

@@ -1,8 +1,8 @@
 #include "session/Event.h"
 
-#include "foundation/Log.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
+#include "foundation/log/Log.h"
 #include "session/DeviceLock.h"
 
 namespace tarsk {

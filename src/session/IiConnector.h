@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/ConnectorState.h"
 #include "foundation/ListenerList.h"
+#include "foundation/domain/ConnectorState.h"
 #include "session/IiProxyData.h"
 
 namespace tarsk {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "foundation/IiTimeConverter.h"
 #include "foundation/Sync.h"
-#include "foundation/Url.h"
 #include "foundation/com/Ptr.h"
+#include "foundation/domain/Url.h"
+#include "foundation/time/IiTimeConverter.h"
 #include "session/LoginData.h"
 
 #include "qor.h"

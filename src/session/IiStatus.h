@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/Channels.h"
+#include "foundation/domain/Channels.h"
 #include "session/IiConnector.h"
 
 namespace tarsk {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/ConnectorState.h"
-#include "foundation/Url.h"
+#include "foundation/domain/ConnectorState.h"
+#include "foundation/domain/Url.h"
 
 namespace tarsk {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DstRule.h"
-#include "foundation/Models.h"
+#include "foundation/domain/Models.h"
+#include "foundation/time/DstRule.h"
 
 namespace tarsk {
 

@@ -5,12 +5,12 @@
 #include <array>
 #include <string_view>
 
-#include "foundation/Log.h"
-#include "foundation/PluginLog.h"
-#include "foundation/TraceChannel.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
 #include "foundation/h264/Diagnostics.h"
+#include "foundation/log/Log.h"
+#include "foundation/log/PluginLog.h"
+#include "foundation/log/TraceChannel.h"
 
 #include "TarskProxy.h"
 #include "TarskProxyVersion.h"

@@ -1,9 +1,9 @@
 #include <array>
 #include <map>
 
-#include "foundation/Channels.h"
 #include "foundation/HostObjects.h"
-#include "foundation/Log.h"
+#include "foundation/domain/Channels.h"
+#include "foundation/log/Log.h"
 #include "session/IiProxyData.h"
 
 namespace tarsk {

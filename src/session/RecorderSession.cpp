@@ -1,10 +1,10 @@
 #include "session/RecorderSession.h"
 
 #include "foundation/Digest.h"
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "session/ConnectInfo.h"
-#include "session/IiCommand.h"
 #include "session/IiStatus.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 namespace {

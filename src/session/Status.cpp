@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "foundation/Json.h"
-#include "foundation/Log.h"
 #include "foundation/com/Error.h"
+#include "foundation/log/Log.h"
 #include "session/EventStream.h"
-#include "session/IiCommand.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "foundation/Log.h"
-#include "session/ReplyText.h"
+#include "foundation/log/Log.h"
+#include "transport/ReplyText.h"
 
 namespace tarsk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/IiCommand.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 

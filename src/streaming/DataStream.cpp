@@ -1,7 +1,7 @@
 #include "streaming/DataStream.h"
 
-#include "foundation/Helpers.h"
-#include "foundation/Log.h"
+#include "foundation/domain/Helpers.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

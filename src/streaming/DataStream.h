@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "foundation/EventIds.h"
 #include "foundation/ThreadHook.h"
 #include "foundation/com/Com.h"
+#include "foundation/domain/EventIds.h"
 #include "session/DeviceLock.h"
 #include "streaming/IiDataStream.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "streaming/DataStream.h"
 #include "streaming/IiLiveStream.h"
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "foundation/Time.h"
 #include "foundation/h264/StartCode.h"
+#include "foundation/time/Time.h"
 
 namespace tarsk {
 

@@ -1,10 +1,10 @@
 #include "streaming/LiveConnection.h"
 
-#include "foundation/Log.h"
-#include "session/HttpReply.h"
-#include "session/IiCommand.h"
-#include "session/ReplyText.h"
+#include "foundation/log/Log.h"
 #include "streaming/PacketLog.h"
+#include "transport/HttpReply.h"
+#include "transport/IiCommand.h"
+#include "transport/ReplyText.h"
 
 namespace tarsk {
 namespace {

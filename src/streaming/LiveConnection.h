@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "session/CMySocket.h"
 #include "session/IiProxyData.h"
 #include "streaming/PacketLog.h"
+#include "transport/CMySocket.h"
 
 namespace tarsk {
 

@@ -1,6 +1,6 @@
 #include "streaming/LiveDelivery.h"
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {

@@ -1,7 +1,7 @@
 #include "streaming/IiLiveStream.h"
 
-#include "foundation/Log.h"
 #include "foundation/com/Com.h"
+#include "foundation/log/Log.h"
 #include "session/DeviceLock.h"
 #include "streaming/IiLiveStreamer.h"
 

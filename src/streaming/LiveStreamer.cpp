@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "foundation/Channels.h"
-#include "foundation/Log.h"
+#include "foundation/domain/Channels.h"
+#include "foundation/log/Log.h"
 #include "session/WebPort.h"
 #include "streaming/LiveConnection.h"
 #include "streaming/LiveDelivery.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "foundation/Channels.h"
 #include "foundation/com/Com.h"
+#include "foundation/domain/Channels.h"
 #include "session/DeviceLock.h"
 #include "streaming/IiDataStream.h"
 #include "streaming/IiMediaSession.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "streaming/PacketReader.h"
 
 namespace tarsk {

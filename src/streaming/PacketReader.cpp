@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/Channels.h"
+#include "foundation/domain/Channels.h"
 #include "foundation/h264/StartCode.h"
 
 namespace tarsk {

@@ -1,9 +1,9 @@
 #include "streaming/ReplayCommands.h"
 
-#include "foundation/Log.h"
-#include "session/ReplyText.h"
+#include "foundation/log/Log.h"
 #include "session/WebPort.h"
 #include "streaming/ReplayLog.h"
+#include "transport/ReplyText.h"
 
 namespace tarsk {
 namespace {

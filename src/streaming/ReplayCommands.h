@@ -1,9 +1,9 @@
 #pragma once
 
-#include "session/IiCommand.h"
 #include "session/IiConnector.h"
 #include "streaming/PlaybackPaths.h"
 #include "streaming/ReplayStreamSlot.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "streaming/ReplayLog.h"
 
 namespace tarsk {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "foundation/Channels.h"
+#include "foundation/domain/Channels.h"
 
 namespace tarsk {
 

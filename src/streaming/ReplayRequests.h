@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "foundation/Time.h"
+#include "foundation/time/Time.h"
 
 namespace tarsk {
 

@@ -1,6 +1,6 @@
 #include "streaming/ReplayStream.h"
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 

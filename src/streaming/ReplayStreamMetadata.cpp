@@ -1,4 +1,4 @@
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "streaming/ReplayStream.h"
 
 namespace tarsk {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "session/CMySocket.h"
 #include "streaming/PacketReader.h"
 #include "streaming/ReplayPosition.h"
 #include "streaming/ReplayTransaction.h"
+#include "transport/CMySocket.h"
 
 namespace tarsk {
 

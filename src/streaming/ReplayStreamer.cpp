@@ -4,8 +4,8 @@
 #include <atomic>
 #include <vector>
 
-#include "foundation/Channels.h"
-#include "foundation/Log.h"
+#include "foundation/domain/Channels.h"
+#include "foundation/log/Log.h"
 #include "streaming/IiReplayStreamer.h"
 #include "streaming/ReplayCommands.h"
 #include "streaming/ReplayLog.h"

@@ -1,8 +1,8 @@
 #include "streaming/StreamItemBuilder.h"
 
-#include "foundation/ItemValues.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Automation.h"
+#include "foundation/domain/ItemValues.h"
 #include "foundation/h264/ItemCorrection.h"
 #include "session/IiProxyCore.h"
 

@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "foundation/HostObjects.h"
-#include "foundation/Log.h"
 #include "foundation/com/Com.h"
+#include "foundation/log/Log.h"
 #include "session/DeviceLock.h"
 #include "streaming/IiMediaSession.h"
 #include "streaming/IiTrack.h"

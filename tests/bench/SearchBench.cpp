@@ -1,6 +1,6 @@
 // Searches whose replies list tens of thousands of files.
 #include "bench/BareConnection.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@
 
 #include "bench/Audience.h"
 #include "bench/SimulatorProcess.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "recorder/Settings.h"
 #include "support/Footprint.h"
 

@@ -3,8 +3,8 @@
 
 #include "client/DetectorSink.h"
 #include "discovery/Replies.h"
-#include "foundation/PluginLog.h"
 #include "foundation/Text.h"
+#include "foundation/log/PluginLog.h"
 #include "recorder/Socket.h"
 #include "support/PluginTest.h"
 

@@ -1,5 +1,5 @@
 #include "export/ExportTest.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 
 namespace tarsk::test {
 namespace {

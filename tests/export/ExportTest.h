@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "export/Unpack.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "host/MediaFile.h"
 #include "support/PluginTest.h"
 

@@ -1,6 +1,6 @@
 // What a recording asks for, and what it writes.
 #include "export/ExportTest.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 
 namespace tarsk::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "foundation/DstRule.h"
+#include "foundation/time/DstRule.h"
 
 #include <gtest/gtest.h>
 
-#include "foundation/ClockDstRule.h"
 #include "foundation/DstRules.h"
+#include "foundation/time/ClockDstRule.h"
 
 namespace tarsk {
 namespace {

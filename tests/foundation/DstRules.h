@@ -1,7 +1,7 @@
 // Daylight-saving rules of the real world.
 #pragma once
 
-#include "foundation/DstRule.h"
+#include "foundation/time/DstRule.h"
 
 namespace tarsk {
 

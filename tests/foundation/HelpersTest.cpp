@@ -1,4 +1,4 @@
-#include "foundation/Helpers.h"
+#include "foundation/domain/Helpers.h"
 
 #include <gtest/gtest.h>
 

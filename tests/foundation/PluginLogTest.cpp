@@ -1,4 +1,4 @@
-#include "foundation/PluginLog.h"
+#include "foundation/log/PluginLog.h"
 
 #include <fstream>
 #include <regex>
@@ -6,9 +6,9 @@
 #include <sstream>
 #include <thread>
 
-#include "foundation/Log.h"
-#include "foundation/SystemTime.h"
-#include "foundation/Time.h"
+#include "foundation/log/Log.h"
+#include "foundation/time/SystemTime.h"
+#include "foundation/time/Time.h"
 #include "support/PluginTest.h"
 
 namespace tarsk {

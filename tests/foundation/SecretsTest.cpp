@@ -1,4 +1,4 @@
-#include "foundation/Secrets.h"
+#include "foundation/log/Secrets.h"
 
 #include <gtest/gtest.h>
 

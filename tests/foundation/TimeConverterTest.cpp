@@ -1,4 +1,4 @@
-#include "foundation/IiTimeConverter.h"
+#include "foundation/time/IiTimeConverter.h"
 
 #include <atomic>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "foundation/Time.h"
+#include "foundation/time/Time.h"
 
 #include <ctime>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "foundation/Url.h"
+#include "foundation/domain/Url.h"
 
 #include <gtest/gtest.h>
 

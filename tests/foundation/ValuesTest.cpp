@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Base64.h"
-#include "foundation/EventTypes.h"
-#include "foundation/ItemValues.h"
-#include "foundation/MacAddress.h"
-#include "foundation/Models.h"
+#include "foundation/domain/EventTypes.h"
+#include "foundation/domain/ItemValues.h"
+#include "foundation/domain/MacAddress.h"
+#include "foundation/domain/Models.h"
 
 namespace tarsk {
 namespace {

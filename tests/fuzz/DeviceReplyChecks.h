@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "discovery/Datagrams.h"
-#include "foundation/Url.h"
+#include "foundation/domain/Url.h"
 
 namespace tarsk {
 

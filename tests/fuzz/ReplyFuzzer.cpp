@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fuzz/Require.h"
-#include "session/HttpReply.h"
-#include "session/ReplyText.h"
+#include "transport/HttpReply.h"
+#include "transport/ReplyText.h"
 
 using namespace tarsk;
 

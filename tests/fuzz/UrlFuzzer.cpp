@@ -2,7 +2,7 @@
 #include <string>
 
 #include "foundation/Text.h"
-#include "foundation/Url.h"
+#include "foundation/domain/Url.h"
 #include "fuzz/Require.h"
 
 using namespace tarsk;

@@ -1,4 +1,4 @@
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "search/IiMediaDatabase.h"
 #include "support/PluginTest.h"
 #include "support/TrustedAuthority.h"

@@ -1,7 +1,7 @@
 // The device proxy as a host sees it, through the registered DLL.
 #include <thread>
 
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "support/PluginTest.h"
 #include "support/TrustedAuthority.h"
 

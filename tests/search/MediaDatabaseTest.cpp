@@ -1,4 +1,4 @@
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "search/SearchTest.h"
 
 namespace tarsk::test {

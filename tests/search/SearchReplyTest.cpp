@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "foundation/EventTypes.h"
+#include "foundation/domain/EventTypes.h"
 
 namespace tarsk {
 namespace {

@@ -2,7 +2,7 @@
 #include <deque>
 #include <thread>
 
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "search/IiMediaDatabase.h"
 #include "search/SearchTest.h"
 

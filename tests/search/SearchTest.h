@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "support/PluginTest.h"
 
 namespace tarsk::test {

@@ -1,6 +1,6 @@
 // What each search asks and finds.
 #include "client/Playback.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "search/SearchTest.h"
 
 namespace tarsk::test {

@@ -1,7 +1,7 @@
-#include "session/HttpReply.h"
 #include "session/TransportTest.h"
 #include "session/WebPort.h"
 #include "support/PluginTest.h"
+#include "transport/HttpReply.h"
 
 namespace tarsk::test {
 namespace {

@@ -1,9 +1,9 @@
 // The connection worker itself, with periods of milliseconds.
 #include "device/DeviceModel.h"
 #include "session/IiAsyncCommand.h"
-#include "session/IiCommand.h"
 #include "session/IiStatus.h"
 #include "support/PluginTest.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk::test {
 namespace {

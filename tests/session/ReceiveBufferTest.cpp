@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "session/ReceiveBuffer.h"
+#include "transport/ReceiveBuffer.h"
 
 namespace tarsk {
 namespace {

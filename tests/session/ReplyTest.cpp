@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "session/HttpReply.h"
-#include "session/ReplyText.h"
+#include "transport/HttpReply.h"
+#include "transport/ReplyText.h"
 
 namespace tarsk {
 namespace {

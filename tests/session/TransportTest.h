@@ -8,8 +8,8 @@
 #include "client/MessagePump.h"
 #include "foundation/com/Apartment.h"
 #include "recorder/Recorder.h"
-#include "session/IiCommand.h"
 #include "session/IiConnector.h"
+#include "transport/IiCommand.h"
 
 namespace tarsk::test {
 

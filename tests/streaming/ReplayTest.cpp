@@ -4,7 +4,7 @@
 
 #include "client/Media.h"
 #include "client/Playback.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 #include "host/FrameMetadata.h"
 #include "support/PluginTest.h"
 

@@ -3,8 +3,8 @@
 
 #include "client/Media.h"
 #include "client/Playback.h"
-#include "foundation/EventIds.h"
 #include "foundation/com/ExceptionInfo.h"
+#include "foundation/domain/EventIds.h"
 #include "support/PluginTest.h"
 #include "support/TypeInfo.h"
 

@@ -1,5 +1,5 @@
 #include "system/SweepScenario.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 
 #include <mutex>
 #include <sstream>

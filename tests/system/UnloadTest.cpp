@@ -2,10 +2,10 @@
 
 #include "client/Media.h"
 #include "foundation/Sync.h"
-#include "session/IiCommand.h"
 #include "support/Footprint.h"
 #include "support/PluginTest.h"
 #include "support/TrustedAuthority.h"
+#include "transport/IiCommand.h"
 
 #include "TarskProxy.h"
 

@@ -1,5 +1,5 @@
 #include "system/UnrulyHost.h"
-#include "foundation/EventIds.h"
+#include "foundation/domain/EventIds.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <type_traits>
 
-#include "foundation/LogSite.h"
 #include "foundation/Win32.h"
+#include "foundation/log/LogSite.h"
 
 namespace tarsk::com {
 

@@ -1,9 +1,9 @@
 #include "foundation/h264/ItemCorrection.h"
 
-#include "foundation/Log.h"
 #include "foundation/h264/AccessUnit.h"
 #include "foundation/h264/Rewriter.h"
 #include "foundation/h264/StartCodePatcher.h"
+#include "foundation/log/Log.h"
 
 namespace tarsk {
 

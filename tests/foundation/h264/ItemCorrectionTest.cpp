@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "foundation/PluginLog.h"
 #include "foundation/h264/Syntax.h"
+#include "foundation/log/PluginLog.h"
 #include "support/LogWatcher.h"
 
 namespace tarsk::test {
