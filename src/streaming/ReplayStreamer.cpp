@@ -15,8 +15,13 @@
 namespace tarsk {
 namespace {
 
+using namespace std::chrono_literals;
+
 // The recorder keeps the connection of such a stream, but takes no command for it.
 constexpr std::string_view kNoStreamId = "-1";
+
+// At normal speed a recorder reaches any position within a key frame's interval of its seek.
+constexpr std::chrono::milliseconds kStillPatience = 2s;
 
 // What one pass of the command round has to do for a channel.
 struct ChannelOrder {
@@ -255,6 +260,8 @@ void CReplayStreamer::AbortRound() noexcept
 {
     m_isRoundOver = true;
     m_abort.Set();
+    for (ReplayStreamSlot& slot : m_slots)
+        slot.EndRound(true);
     WakeCommandThread();
 }
 
@@ -277,6 +284,8 @@ bool CReplayStreamer::AwaitConnection()
     m_commandWanted.Wait(lock, [&] { return m_isStopped || m_isConnected; });
     m_isRoundOver = m_hasWork = m_needsRetry = false;
     m_abort.Reset();
+    for (ReplayStreamSlot& slot : m_slots)
+        slot.EndRound(false);
     return !m_isStopped;
 }
 
@@ -422,10 +431,12 @@ bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order
     const bool isSpeedChange = (change == ReplayChange::Speed || change == ReplayChange::Turn) && !order.needsStream;
     bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
                                  : m_commands.DVRSetReplayTime(*streamId, order.transaction);
-    // A seek plays on at normal speed even while paused, so the pause follows it under the same transaction; the reader
-    // keeps only the frame at the position.
-    if (wasSent && !isSpeedChange && order.transaction.IsPause())
+    // A seek plays on at normal speed even while paused, so the pause follows it under the same transaction, once the
+    // frame at the position has come; the reader keeps only that frame.
+    if (wasSent && !isSpeedChange && order.transaction.IsPause()) {
+        slot.AwaitStill(kStillPatience);
         wasSent = m_commands.DVRSetReplaySpeed(*streamId, order.transaction);
+    }
     if (isSpeedChange)
         LOG_DEBUG("ID=%u, time=%s.", order.transaction.deviceTransactionId,
                   FormatDateTime(m_lastSnapshot.gotoTime, true).c_str());
