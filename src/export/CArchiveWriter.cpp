@@ -1,6 +1,7 @@
 // The worker's state, the course of its two operations, and the rounds of its command and data threads.
 #include "export/CArchiveWriter.h"
 
+#include "foundation/com/Error.h"
 #include "foundation/log/Log.h"
 
 namespace tarsk {
@@ -109,12 +110,11 @@ void CArchiveWriter::End(Status outcome) noexcept
     m_changed.NotifyAll();
 }
 
+// The failure reporter names the line that threw.
 void CArchiveWriter::FailOnException(const std::function<void()>& step) noexcept
 {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        LOG_ERROR("The export failed: %s.", error.what());
+    if (const HRESULT error = com::Guard(step); FAILED(error)) {
+        LOG_ERROR("The export failed: HRESULT 0x%08lX.", error);
         End(awsFailure);
     }
 }
