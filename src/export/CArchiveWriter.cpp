@@ -193,8 +193,8 @@ void CArchiveWriter::CompleteSizeEstimationSearch(Status outcome, bool wasRefuse
 // The files and the copier outlive the data thread's reading, which WaitForOutcome awaits.
 void CArchiveWriter::Record(const ArchiveSettings& settings)
 {
-    ArchiveFiles files(m_device);
-    StreamCopier copier(files, *m_device, m_isEnding, *this);
+    CArchiveFiles files(m_device);
+    CStreamCopier copier(files, *m_device, m_isEnding, *this);
     FailOnException([&] {
         if (!m_isEnding && files.Open(settings))
             StartStreamThreads(settings, copier);
@@ -208,7 +208,7 @@ void CArchiveWriter::Record(const ArchiveSettings& settings)
     LOG_OPERATE("CompleteArchiveWriter.");
 }
 
-void CArchiveWriter::StartStreamThreads(const ArchiveSettings& settings, StreamCopier& copier)
+void CArchiveWriter::StartStreamThreads(const ArchiveSettings& settings, CStreamCopier& copier)
 {
     CScopedLock lock(m_lock);
     StartThread([this, &copier, isLive = settings.mode != awmPlayback] {
@@ -217,13 +217,13 @@ void CArchiveWriter::StartStreamThreads(const ArchiveSettings& settings, StreamC
     m_isReading = true;
     StartThread([this, settings] {
         FailOnException([&] {
-            StreamOpener opener({m_device, m_connector}, m_abort);
+            CStreamOpener opener({m_device, m_connector}, m_abort);
             ExecuteCommands(opener, settings);
         });
     });
 }
 
-void CArchiveWriter::ExecuteCommands(StreamOpener& opener, const ArchiveSettings& settings)
+void CArchiveWriter::ExecuteCommands(CStreamOpener& opener, const ArchiveSettings& settings)
 {
     TRACE(3, "[%s] %s: Setting up configuration from memory.", m_device->Host(), "ArchiveWriter");
     for (uint8_t channel = 0; channel < kMaxChannels && !m_isEnding; ++channel) {
@@ -258,7 +258,7 @@ void CArchiveWriter::HandOver(ExportStream stream)
     m_dataEvent.Set();
 }
 
-void CArchiveWriter::DataThread(StreamCopier& copier, std::chrono::milliseconds maxSilence)
+void CArchiveWriter::DataThread(CStreamCopier& copier, std::chrono::milliseconds maxSilence)
 {
     bool hasRead = false;
     FailOnException([&] {
@@ -275,7 +275,7 @@ void CArchiveWriter::DataThread(StreamCopier& copier, std::chrono::milliseconds 
 }
 
 // Owns the connections, so that no other thread closes one under a read.
-void CArchiveWriter::ReadStreams(StreamCopier& copier, std::chrono::milliseconds maxSilence)
+void CArchiveWriter::ReadStreams(CStreamCopier& copier, std::chrono::milliseconds maxSilence)
 {
     std::vector<ExportStream> streams;
     std::vector<CMySocket*> sockets;
@@ -301,7 +301,7 @@ void CArchiveWriter::ReadStreams(StreamCopier& copier, std::chrono::milliseconds
 }
 
 // False once no more streams will come.
-bool CArchiveWriter::TakeOpenedStreams(StreamCopier& copier, std::vector<ExportStream>& streams)
+bool CArchiveWriter::TakeOpenedStreams(CStreamCopier& copier, std::vector<ExportStream>& streams)
 {
     std::vector<ExportStream> opened;
     bool isOpening = false;
@@ -319,7 +319,7 @@ bool CArchiveWriter::TakeOpenedStreams(StreamCopier& copier, std::vector<ExportS
     return isOpening;
 }
 
-StreamCopier::Window CArchiveWriter::TakeWindow() const
+CStreamCopier::Window CArchiveWriter::TakeWindow() const
 {
     CScopedLock lock(m_lock);
     return {DateToInstant(m_settings.start), DateToInstant(m_settings.end)};

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <vector>
 
+#include "export/CStreamCopier.h"
+#include "export/CStreamOpener.h"
 #include "export/ExportStream.h"
 #include "export/IiCArchiveWriter.h"
-#include "export/StreamCopier.h"
-#include "export/StreamOpener.h"
 #include "foundation/domain/Channels.h"
 #include "transport/IiCommand.h"
 
@@ -14,12 +14,12 @@ namespace tarsk {
 
 // The control thread runs the operation from its set-up to its last event. A recording has two more: the command
 // thread opens the channels' streams one by one, while the data thread reads and writes those that are open. Each
-// thread's work is a type that owns its state: the control thread's files, the command thread's StreamOpener and the
-// data thread's StreamCopier. The worker keeps what they share: the status, the outcome and the streams on their way.
+// thread's work is a type that owns its state: the control thread's files, the command thread's CStreamOpener and the
+// data thread's CStreamCopier. The worker keeps what they share: the status, the outcome and the streams on their way.
 class CArchiveWriter final : public IiCArchiveWriter,
                              private _IiConnectorEvents,
                              private _IiSearchDataSizeEvents,
-                             private StreamCopierEvents {
+                             private _IiStreamCopierEvents {
 public:
     explicit CArchiveWriter(const ArchiveWriterInit& init);
     void Start();
@@ -52,17 +52,17 @@ private:
     void Estimate(const ArchiveSettings& settings);
     void CompleteSizeEstimationSearch(Status outcome, bool wasRefused);
     void Record(const ArchiveSettings& settings);
-    void StartStreamThreads(const ArchiveSettings& settings, StreamCopier& copier);
+    void StartStreamThreads(const ArchiveSettings& settings, CStreamCopier& copier);
 
     // The command thread.
-    void ExecuteCommands(StreamOpener& opener, const ArchiveSettings& settings);
+    void ExecuteCommands(CStreamOpener& opener, const ArchiveSettings& settings);
     void HandOver(ExportStream stream);
 
     // The data thread, which has the copier while m_isReading.
-    void DataThread(StreamCopier& copier, std::chrono::milliseconds maxSilence);
-    void ReadStreams(StreamCopier& copier, std::chrono::milliseconds maxSilence);
-    bool TakeOpenedStreams(StreamCopier& copier, std::vector<ExportStream>& streams);
-    StreamCopier::Window TakeWindow() const;
+    void DataThread(CStreamCopier& copier, std::chrono::milliseconds maxSilence);
+    void ReadStreams(CStreamCopier& copier, std::chrono::milliseconds maxSilence);
+    bool TakeOpenedStreams(CStreamCopier& copier, std::vector<ExportStream>& streams);
+    CStreamCopier::Window TakeWindow() const;
 
     const std::shared_ptr<IiProxyData> m_device;
     const std::shared_ptr<IiConnector> m_connector;

@@ -1,5 +1,5 @@
 // The data thread: writes the frames of the open streams to the tracks.
-#include "export/StreamCopier.h"
+#include "export/CStreamCopier.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ constexpr int kLastProgress = 99;
 
 }  // namespace
 
-void StreamCopier::Retrieve(ExportStream& stream, Window window)
+void CStreamCopier::Retrieve(ExportStream& stream, Window window)
 {
     const SocketResult result = stream.socket->SocketRecv(0ms, nullptr);
     if (result == SocketResult::Ok && !stream.isLive)
@@ -43,7 +43,7 @@ void StreamCopier::Retrieve(ExportStream& stream, Window window)
 
 // The reply to a live request comes on the stream's connection, ahead of the packets. False while it is due, or when
 // it refuses the stream.
-bool StreamCopier::TakeLiveReplyHeader(ExportStream& stream)
+bool CStreamCopier::TakeLiveReplyHeader(ExportStream& stream)
 {
     constexpr std::string_view kStatusLineStart = "HTTP/";
     const std::string_view text = stream.socket->ReceivedText().substr(0, kMaxReplyHeaderSize);
@@ -66,7 +66,7 @@ bool StreamCopier::TakeLiveReplyHeader(ExportStream& stream)
     return true;
 }
 
-void StreamCopier::ReadPackets(ExportStream& stream, Window window)
+void CStreamCopier::ReadPackets(ExportStream& stream, Window window)
 {
     m_window = window;
     if (stream.isLive && stream.isInsideReply && !TakeLiveReplyHeader(stream))
@@ -89,7 +89,7 @@ void StreamCopier::ReadPackets(ExportStream& stream, Window window)
     }
 }
 
-void StreamCopier::HandleVideo(ExportStream& stream, const Packet& packet)
+void CStreamCopier::HandleVideo(ExportStream& stream, const Packet& packet)
 {
     const FrameInfo& info = packet.frame;
     const DATE date = packet.header.Time();
@@ -115,14 +115,14 @@ void StreamCopier::HandleVideo(ExportStream& stream, const Packet& packet)
 
 // A recorder that has nothing more for the window says so with a gap whose far bound lies beyond it, plus infinity
 // after its last recording, and may then keep the connection open.
-void StreamCopier::HandleGap(ExportStream& stream, const Packet& packet)
+void CStreamCopier::HandleGap(ExportStream& stream, const Packet& packet)
 {
     const std::optional<ReplayGap> gap = stream.gap.Add(packet.transactionId, GapTime(packet.header));
     if (gap && DateToInstant(std::max(gap->first, gap->second)) >= m_window.end)
         EndChannel(stream);
 }
 
-void StreamCopier::EndChannel(ExportStream& stream)
+void CStreamCopier::EndChannel(ExportStream& stream)
 {
     stream.socket.reset();
     stream.damage.OnSkipped(stream.reader.TakeSkipped());
@@ -132,7 +132,7 @@ void StreamCopier::EndChannel(ExportStream& stream)
 }
 
 // An event for every frame could fill the client's message queue, which would then refuse the final one.
-void StreamCopier::UpdateRecordingProgress(ExportStream& stream, Instant time)
+void CStreamCopier::UpdateRecordingProgress(ExportStream& stream, Instant time)
 {
     if (time < m_window.start || time > m_window.end)
         return;

@@ -1,5 +1,5 @@
 // The command thread: opens a stream for each channel.
-#include "export/StreamOpener.h"
+#include "export/CStreamOpener.h"
 
 #include "foundation/log/Log.h"
 #include "transport/ReplyText.h"
@@ -18,7 +18,7 @@ bool IsWholeAnswer(const CommandReply& reply)
 
 }  // namespace
 
-std::optional<ExportStream> StreamOpener::Open(uint8_t channel, const ArchiveSettings& settings)
+std::optional<ExportStream> CStreamOpener::Open(uint8_t channel, const ArchiveSettings& settings)
 {
     const std::optional<uint16_t> port = m_commands.AskWebPort();
     if (!port)
@@ -27,7 +27,7 @@ std::optional<ExportStream> StreamOpener::Open(uint8_t channel, const ArchiveSet
 }
 
 // The stream is opened paused; a second request, on a connection of its own, starts it.
-std::optional<ExportStream> StreamOpener::OpenPlayback(uint8_t channel, const ArchiveSettings& settings)
+std::optional<ExportStream> CStreamOpener::OpenPlayback(uint8_t channel, const ArchiveSettings& settings)
 {
     const std::shared_ptr<IiTimeConverter> converter = m_init.device->GetTimeConverter();
     const DATE start = converter->UtcToDeviceDateNoDst(settings.start);
@@ -56,7 +56,7 @@ std::optional<ExportStream> StreamOpener::OpenPlayback(uint8_t channel, const Ar
         .channel = channel, .socket = std::move(stream.socket), .isInsideReply = IsStreamLineCutShort(reply.text)};
 }
 
-std::optional<ExportStream> StreamOpener::OpenLive(uint8_t channel, uint16_t port)
+std::optional<ExportStream> CStreamOpener::OpenLive(uint8_t channel, uint16_t port)
 {
     auto socket = std::make_unique<CMySocket>();
     const SocketOptions options{

@@ -9,11 +9,11 @@
 namespace tarsk {
 
 // The command thread's: opens the stream of one channel after another, each request with a transaction of its own.
-class StreamOpener {
+class CStreamOpener {
 public:
-    StreamOpener(const ProxyConnectorInit& init, const CEvent& abort) noexcept : m_init(init), m_abort(abort) {}
-    StreamOpener(const StreamOpener&) = delete;
-    StreamOpener& operator=(const StreamOpener&) = delete;
+    CStreamOpener(const ProxyConnectorInit& init, const CEvent& abort) noexcept : m_init(init), m_abort(abort) {}
+    CStreamOpener(const CStreamOpener&) = delete;
+    CStreamOpener& operator=(const CStreamOpener&) = delete;
 
     // Nothing after a failure; a stream without a socket when the recorder has nothing for this channel.
     std::optional<ExportStream> Open(uint8_t channel, const ArchiveSettings& settings);

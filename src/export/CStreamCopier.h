@@ -3,28 +3,28 @@
 #include <atomic>
 #include <vector>
 
-#include "export/ArchiveFiles.h"
+#include "export/CArchiveFiles.h"
 #include "export/ExportStream.h"
 
 namespace tarsk {
 
 // What the copier tells the worker whose data thread runs it.
-struct StreamCopierEvents {
+struct _IiStreamCopierEvents {
     virtual void OnCopyProgress(uint32_t percent) = 0;
     virtual void OnCopyFailed() = 0;
 };
 
 // The data thread's: writes the packets of the streams to the tracks of the files. The control thread lends it, and
 // the files, to that thread, and reads what it has found once the thread has stopped reading.
-class StreamCopier {
+class CStreamCopier {
 public:
     struct Window {
         Instant start;
         Instant end;
     };
 
-    StreamCopier(ArchiveFiles& files, const IiProxyData& device, const std::atomic<bool>& isEnding,
-                 StreamCopierEvents& events) noexcept
+    CStreamCopier(CArchiveFiles& files, const IiProxyData& device, const std::atomic<bool>& isEnding,
+                  _IiStreamCopierEvents& events) noexcept
         : m_files(files), m_device(device), m_isEnding(isEnding), m_events(events)
     {
     }
@@ -48,10 +48,10 @@ private:
     void EndChannel(ExportStream& stream);
     void UpdateRecordingProgress(ExportStream& stream, Instant time);
 
-    ArchiveFiles& m_files;
+    CArchiveFiles& m_files;
     const IiProxyData& m_device;
     const std::atomic<bool>& m_isEnding;
-    StreamCopierEvents& m_events;
+    _IiStreamCopierEvents& m_events;
 
     Window m_window;
     std::vector<uint8_t> m_correctionBuffer;
