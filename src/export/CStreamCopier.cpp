@@ -1,4 +1,4 @@
-// The data thread: writes the frames of the open streams to the tracks.
+// The data thread: takes the streams that are opened, and writes their frames to the tracks.
 #include "export/CStreamCopier.h"
 
 #include <algorithm>
@@ -17,7 +17,43 @@ constexpr int kLastProgress = 99;
 
 }  // namespace
 
-void CStreamCopier::Retrieve(ExportStream& stream, Window window)
+void CStreamCopier::Copy(CStreamHandOff& handOff, std::chrono::milliseconds maxSilence)
+{
+    std::vector<ExportStream> streams;
+    std::vector<CMySocket*> sockets;
+    while (!m_isEnding) {
+        const bool isOpening = TakeOpenedStreams(handOff, streams);
+        std::erase_if(streams, [](const ExportStream& stream) { return !stream.socket; });
+        if (streams.empty() && !isOpening)
+            return m_events.OnCopyCompleted();
+
+        sockets.clear();
+        for (const ExportStream& stream : streams)
+            sockets.push_back(stream.socket.get());
+        const CMySocket::ReadySet ready = CMySocket::WaitReadable(sockets, maxSilence, handOff.News());
+        if (ready.none() && !isOpening && !handOff.HasNews()) {
+            LOG_ERROR("The stream of channel %d has fallen silent.", streams.front().channel);
+            return m_events.OnCopyFailed();
+        }
+        for (size_t i = 0; i < streams.size() && !m_isEnding; ++i) {
+            if (ready[i])
+                Retrieve(streams[i], m_events.GetCopyWindow());
+        }
+    }
+}
+
+bool CStreamCopier::TakeOpenedStreams(CStreamHandOff& handOff, std::vector<ExportStream>& streams)
+{
+    std::vector<ExportStream> opened;
+    const bool isOpening = handOff.Take(opened);
+
+    // The first packets may have come together with the reply, and no wait would tell of them.
+    for (ExportStream& stream : opened)
+        ReadPackets(streams.emplace_back(std::move(stream)), m_events.GetCopyWindow());
+    return isOpening;
+}
+
+void CStreamCopier::Retrieve(ExportStream& stream, CopyWindow window)
 {
     const SocketResult result = stream.socket->SocketRecv(0ms, nullptr);
     if (result == SocketResult::Ok && !stream.isLive)
@@ -66,7 +102,7 @@ bool CStreamCopier::TakeLiveReplyHeader(ExportStream& stream)
     return true;
 }
 
-void CStreamCopier::ReadPackets(ExportStream& stream, Window window)
+void CStreamCopier::ReadPackets(ExportStream& stream, CopyWindow window)
 {
     m_window = window;
     if (stream.isLive && stream.isInsideReply && !TakeLiveReplyHeader(stream))

@@ -1,6 +1,7 @@
-// The command thread: opens a stream for each channel.
+// The command thread: opens a stream for each channel, and hands it over to the data thread.
 #include "export/CStreamOpener.h"
 
+#include "foundation/domain/Channels.h"
 #include "foundation/log/Log.h"
 #include "transport/ReplyText.h"
 
@@ -17,6 +18,31 @@ bool IsWholeAnswer(const CommandReply& reply)
 }
 
 }  // namespace
+
+bool CStreamOpener::OpenAll(const ArchiveSettings& settings, const std::atomic<bool>& isEnding, CStreamHandOff& handOff)
+{
+    const std::shared_ptr<IiProxyData>& device = m_init.device;
+    TRACE(3, "[%s] %s: Setting up configuration from memory.", device->Host(), "ArchiveWriter");
+    for (uint8_t channel = 0; channel < kMaxChannels && !isEnding; ++channel) {
+        // A recorder may refuse a channel that it does not have, and that must not fail the others.
+        if (!HasBit(settings.trackMask, channel) || channel >= device->GetChannelCount())
+            continue;
+
+        std::optional<ExportStream> stream = Open(channel, settings);
+        if (!stream) {
+            if (!isEnding)
+                LOG_ERROR("Could not open the stream of channel %d.", channel);
+            return false;
+        }
+        TRACE(3, "[%s] %s: EnableVideoStream Recording: chan=%d", device->Host(), "ArchiveWriter", channel);
+        if (stream->socket)
+            handOff.HandOver(std::move(*stream));
+        else
+            LOG_WARNING("The recorder has no stream for channel %d.", channel);
+    }
+    handOff.EndOpening();
+    return true;
+}
 
 std::optional<ExportStream> CStreamOpener::Open(uint8_t channel, const ArchiveSettings& settings)
 {

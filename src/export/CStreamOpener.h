@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 
+#include "export/CStreamHandOff.h"
 #include "export/ExportStream.h"
 #include "export/IiCArchiveWriter.h"
 #include "streaming/ReplayCommands.h"
@@ -15,10 +17,13 @@ public:
     CStreamOpener(const CStreamOpener&) = delete;
     CStreamOpener& operator=(const CStreamOpener&) = delete;
 
-    // Nothing after a failure; a stream without a socket when the recorder has nothing for this channel.
-    std::optional<ExportStream> Open(uint8_t channel, const ArchiveSettings& settings);
+    // The command thread's round: hands over the stream of each channel that the settings ask for. False when one
+    // could not be opened; the operation has failed, unless it had already ended.
+    bool OpenAll(const ArchiveSettings& settings, const std::atomic<bool>& isEnding, CStreamHandOff& handOff);
 
 private:
+    // Nothing after a failure; a stream without a socket when the recorder has nothing for this channel.
+    std::optional<ExportStream> Open(uint8_t channel, const ArchiveSettings& settings);
     std::optional<ExportStream> OpenPlayback(uint8_t channel, const ArchiveSettings& settings);
     std::optional<ExportStream> OpenLive(uint8_t channel, uint16_t port);
 
