@@ -2,11 +2,8 @@
 # Usage: check-lost-recorder.sh BIN COMMAND [OPTION...]
 # Has the client save video while the recorder stops inside a frame and then goes away for good. The client must keep
 # what came, and fail with a sentence that says so.
-set -Eeuo pipefail
-trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was, inside a function too (-E)
+source "$(dirname "$0")/../check-common.sh"
 bin=$1 command=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 coproc recorder { wine "$bin/simulator.exe"; }
 read -r url <&"${recorder[0]}"

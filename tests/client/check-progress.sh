@@ -2,11 +2,8 @@
 # Usage: check-progress.sh BIN
 # Outside a terminal, progress comes as a line for each tenth, with no carriage return; a search prints its results
 # between those lines, as it finds them.
-set -Eeuo pipefail
-trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was, inside a function too (-E)
+source "$(dirname "$0")/../check-common.sh"
 bin=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # The simulator ends with its input, that is, with this script.
 coproc wine "$bin/simulator.exe"

@@ -2,11 +2,8 @@
 # Usage: check-unpack.sh BIN
 # Has the client export 20 s of two tracks, as the demo does, and scripts/unpack open it: each track's video and sound
 # must decode in full, and the contact sheet must hold a picture of each.
-set -Eeuo pipefail
-trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was, inside a function too (-E)
+source "$(dirname "$0")/../check-common.sh"
 bin=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # The simulator ends with its input, that is, with this script.
 coproc wine "$bin/simulator.exe"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/domain/EventIds.h"
-#include "support/PluginTest.h"
+#include "support/RecorderTest.h"
 
 namespace tarsk::test {
 
@@ -101,15 +101,12 @@ struct Search {
     EventLog events;
 };
 
-// Its clock is an hour ahead of UTC, so its texts begin at 11:00:00.
-struct WithRecorder {
-    sim::Recorder m_recorder{{.firstSessionId = 77, .timeZone = 1h}};
-};
-
-// The recorder outlives the plug-in, so that a search which it stalls has to end by itself.
-class SearchTest : protected WithRecorder, public PluginTest {
+// The recorder's clock is an hour ahead of UTC, so its texts begin at 11:00:00.
+class SearchTest : public RecorderTest {
 protected:
-    // Connects on the first call, so that a test can change the recorder before.
+    SearchTest() : RecorderTest({.firstSessionId = 77, .timeZone = 1h}) {}
+
+    // Connects anew on the first call after m_database was let go, so that a test can change the recorder before.
     const ComPtr<IMediaDatabase>& Database()
     {
         if (!m_database) {
@@ -141,7 +138,6 @@ protected:
     static inline const std::string kWindow =
         "&condition.StartTime=2024-03-01%2011:00:00&condition.EndTime=2024-03-01%2011:02:00";
 
-    ComPtr<IDeviceProxy> m_proxy;
     ComPtr<IMediaDatabase> m_database;
 };
 

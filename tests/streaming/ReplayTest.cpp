@@ -6,7 +6,7 @@
 #include "client/Playback.h"
 #include "foundation/domain/EventIds.h"
 #include "host/FrameMetadata.h"
-#include "support/PluginTest.h"
+#include "support/RecorderTest.h"
 
 namespace tarsk::test {
 namespace {
@@ -95,15 +95,9 @@ private:
     ULONGLONG m_transactionId = 1ULL << 40;
 };
 
-class Replay : public PluginTest {
+class Replay : public RecorderTest {
 protected:
-    // Connects on first use, so that a test can change the recorder before.
-    const ComPtr<IDeviceProxy>& Proxy()
-    {
-        if (!m_proxy)
-            m_proxy = Connect(m_recorder.Url());
-        return m_proxy;
-    }
+    Replay() : RecorderTest({.paced = false}) {}
 
     ComPtr<IMediaSession> Session(long track) { return OpenSession(Proxy(), track, m_controller); }
     ComPtr<IDataStream> VideoSource(long track) { return Get(Session(track), &IMediaSession::GetVideoStream); }
@@ -118,9 +112,7 @@ protected:
 
     sim::Request Control(size_t nth) const { return m_recorder.WaitForRequest("action=control", nth).value(); }
 
-    sim::Recorder m_recorder{{.paced = false}};
     ComPtr<IPlaybackController> m_controller = MakeController();
-    ComPtr<IDeviceProxy> m_proxy;
 };
 
 TEST_F(Replay, PlaysVideoMetadataAndAudioFromOneConnectionAcrossAGap)

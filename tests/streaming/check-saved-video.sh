@@ -2,11 +2,8 @@
 # Usage: [SIMULATOR_OPTIONS=...] check-saved-video.sh BIN CLIP COMMAND [OPTION...]
 # Has the client save video from the simulator. FFmpeg must decode it without a complaint to consecutive pictures of
 # the simulator's clip, and find the aspect ratio that the clip lacks.
-set -Eeuo pipefail
-trap 'echo "Failed: $BASH_COMMAND" >&2' ERR # a failed check says which it was, inside a function too (-E)
+source "$(dirname "$0")/../check-common.sh"
 bin=$1 clip=$2 command=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # The simulator ends with its input, that is, with this script.
 # shellcheck disable=SC2086 # the options are words
