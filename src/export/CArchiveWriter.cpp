@@ -1,12 +1,11 @@
-// The worker's state, the course of its two operations, and the rounds of its command and data threads.
+// The worker's state and the course of its two operations.
 #include "export/CArchiveWriter.h"
 
+#include "foundation/com/Error.h"
 #include "foundation/log/Log.h"
 
 namespace tarsk {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds kEstimationProgressPeriod{1};
 
@@ -96,27 +95,30 @@ bool CArchiveWriter::Begin(Status status, Operation operation)
 // Any thread may ask for the end. The control thread, if there is one, sets the status once it has cleared up.
 void CArchiveWriter::End(Status outcome) noexcept
 {
-    CScopedLock lock(m_lock);
-    if (m_outcome)
-        return;
-    m_outcome = outcome;
-    if (m_status == awsInitialized)
-        m_status = outcome;
+    {
+        CScopedLock lock(m_lock);
+        if (m_outcome)
+            return;
+        m_outcome = outcome;
+        if (m_status == awsInitialized)
+            m_status = outcome;
 
-    m_isEnding = true;
-    m_abort.Set();
-    m_dataEvent.Set();
-    m_changed.NotifyAll();
+        m_isEnding = true;
+        m_abort.Set();
+        m_changed.NotifyAll();
+    }
+    m_handOff.Close();
 }
 
-void CArchiveWriter::FailOnException(const std::function<void()>& step) noexcept
+// The failure reporter names the line that threw.
+bool CArchiveWriter::FailOnException(const std::function<void()>& step) noexcept
 {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        LOG_ERROR("The export failed: %s.", error.what());
+    const HRESULT error = com::Guard(step);
+    if (FAILED(error)) {
+        LOG_ERROR("The export failed: HRESULT 0x%08lX.", error);
         End(awsFailure);
     }
+    return SUCCEEDED(error);
 }
 
 // Gives nothing when the time passes first.
@@ -126,9 +128,12 @@ std::optional<ArchiveWriterStatusEnum> CArchiveWriter::WaitForOutcome(std::chron
     {
         CScopedLock lock(m_lock);
         m_changed.Wait(
-            lock, [this] { return m_outcome && !m_isReading; }, timeout);
+            lock, [this] { return m_outcome.has_value(); }, timeout);
         outcome = m_outcome;
     }
+    // The data thread stops reading soon after the end.
+    if (outcome)
+        m_handOff.WaitUntilReadingStops();
     // A lost connection may break a search or a stream before this listener has heard of it.
     return outcome == awsFailure && !m_connector->IsConnected() ? awsConnectionLost : outcome;
 }
@@ -193,8 +198,8 @@ void CArchiveWriter::CompleteSizeEstimationSearch(Status outcome, bool wasRefuse
 // The files and the copier outlive the data thread's reading, which WaitForOutcome awaits.
 void CArchiveWriter::Record(const ArchiveSettings& settings)
 {
-    ArchiveFiles files(m_device);
-    StreamCopier copier(files, *m_device, m_isEnding, *this);
+    CArchiveFiles files(m_device);
+    CStreamCopier copier(files, *m_device, m_isEnding, *this);
     FailOnException([&] {
         if (!m_isEnding && files.Open(settings))
             StartStreamThreads(settings, copier);
@@ -208,118 +213,26 @@ void CArchiveWriter::Record(const ArchiveSettings& settings)
     LOG_OPERATE("CompleteArchiveWriter.");
 }
 
-void CArchiveWriter::StartStreamThreads(const ArchiveSettings& settings, StreamCopier& copier)
+void CArchiveWriter::StartStreamThreads(const ArchiveSettings& settings, CStreamCopier& copier)
 {
-    CScopedLock lock(m_lock);
-    StartThread([this, &copier, isLive = settings.mode != awmPlayback] {
-        DataThread(copier, isLive ? kForever : kMaxPlaybackSilence);
+    const std::chrono::milliseconds maxSilence = settings.mode != awmPlayback ? kForever : kMaxPlaybackSilence;
+    m_handOff.StartReading([&] {
+        StartThread([this, &copier, maxSilence] {
+            if (!FailOnException([&] { copier.Copy(m_handOff, maxSilence); }))
+                copier.Spoil();
+            m_handOff.StopReading();
+        });
     });
-    m_isReading = true;
     StartThread([this, settings] {
         FailOnException([&] {
-            StreamOpener opener({m_device, m_connector}, m_abort);
-            ExecuteCommands(opener, settings);
+            CStreamOpener opener({m_device, m_connector}, m_abort);
+            if (!opener.OpenAll(settings, m_isEnding, m_handOff))
+                End(awsFailure);
         });
     });
 }
 
-void CArchiveWriter::ExecuteCommands(StreamOpener& opener, const ArchiveSettings& settings)
-{
-    TRACE(3, "[%s] %s: Setting up configuration from memory.", m_device->Host(), "ArchiveWriter");
-    for (uint8_t channel = 0; channel < kMaxChannels && !m_isEnding; ++channel) {
-        // A recorder may refuse a channel that it does not have, and that must not fail the others.
-        if (!HasBit(settings.trackMask, channel) || channel >= m_device->GetChannelCount())
-            continue;
-
-        std::optional<ExportStream> stream = opener.Open(channel, settings);
-        if (!stream) {
-            if (!m_isEnding)
-                LOG_ERROR("Could not open the stream of channel %d.", channel);
-            return End(awsFailure);
-        }
-        TRACE(3, "[%s] %s: EnableVideoStream Recording: chan=%d", m_device->Host(), "ArchiveWriter", channel);
-        if (stream->socket)
-            HandOver(std::move(*stream));
-        else
-            LOG_WARNING("The recorder has no stream for channel %d.", channel);
-    }
-
-    CScopedLock lock(m_lock);
-    m_isOpening = false;
-    m_dataEvent.Set();
-}
-
-void CArchiveWriter::HandOver(ExportStream stream)
-{
-    CScopedLock lock(m_lock);
-    if (m_outcome)
-        return;
-    m_openedStreams.push_back(std::move(stream));
-    m_dataEvent.Set();
-}
-
-void CArchiveWriter::DataThread(StreamCopier& copier, std::chrono::milliseconds maxSilence)
-{
-    bool hasRead = false;
-    FailOnException([&] {
-        ReadStreams(copier, maxSilence);
-        hasRead = true;
-    });
-    if (!hasRead)
-        copier.Spoil();
-
-    CScopedLock lock(m_lock);
-    m_openedStreams.clear();
-    m_isReading = false;
-    m_changed.NotifyAll();
-}
-
-// Owns the connections, so that no other thread closes one under a read.
-void CArchiveWriter::ReadStreams(StreamCopier& copier, std::chrono::milliseconds maxSilence)
-{
-    std::vector<ExportStream> streams;
-    std::vector<CMySocket*> sockets;
-    while (!m_isEnding) {
-        const bool isOpening = TakeOpenedStreams(copier, streams);
-        std::erase_if(streams, [](const ExportStream& stream) { return !stream.socket; });
-        if (streams.empty() && !isOpening)
-            return End(awsCompleted);
-
-        sockets.clear();
-        for (const ExportStream& stream : streams)
-            sockets.push_back(stream.socket.get());
-        const CMySocket::ReadySet ready = CMySocket::WaitReadable(sockets, maxSilence, m_dataEvent);
-        if (ready.none() && !isOpening && !m_dataEvent.Wait(0ms)) {
-            LOG_ERROR("The stream of channel %d has fallen silent.", streams.front().channel);
-            return End(awsFailure);
-        }
-        for (size_t i = 0; i < streams.size() && !m_isEnding; ++i) {
-            if (ready[i])
-                copier.Retrieve(streams[i], TakeWindow());
-        }
-    }
-}
-
-// False once no more streams will come.
-bool CArchiveWriter::TakeOpenedStreams(StreamCopier& copier, std::vector<ExportStream>& streams)
-{
-    std::vector<ExportStream> opened;
-    bool isOpening = false;
-    {
-        CScopedLock lock(m_lock);
-        if (!m_outcome)
-            m_dataEvent.Reset();
-        opened.swap(m_openedStreams);
-        isOpening = m_isOpening;
-    }
-
-    // The first packets may have come together with the reply, and no wait would tell of them.
-    for (ExportStream& stream : opened)
-        copier.ReadPackets(streams.emplace_back(std::move(stream)), TakeWindow());
-    return isOpening;
-}
-
-StreamCopier::Window CArchiveWriter::TakeWindow() const
+CopyWindow CArchiveWriter::GetCopyWindow() const
 {
     CScopedLock lock(m_lock);
     return {DateToInstant(m_settings.start), DateToInstant(m_settings.end)};

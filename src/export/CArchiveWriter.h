@@ -1,25 +1,26 @@
 #pragma once
 
 #include <atomic>
-#include <vector>
 
+#include "export/CStreamCopier.h"
+#include "export/CStreamHandOff.h"
+#include "export/CStreamOpener.h"
 #include "export/ExportStream.h"
 #include "export/IiCArchiveWriter.h"
-#include "export/StreamCopier.h"
-#include "export/StreamOpener.h"
 #include "foundation/domain/Channels.h"
 #include "transport/IiCommand.h"
 
 namespace tarsk {
 
 // The control thread runs the operation from its set-up to its last event. A recording has two more: the command
-// thread opens the channels' streams one by one, while the data thread reads and writes those that are open. Each
-// thread's work is a type that owns its state: the control thread's files, the command thread's StreamOpener and the
-// data thread's StreamCopier. The worker keeps what they share: the status, the outcome and the streams on their way.
+// thread's CStreamOpener opens the channels' streams one by one and hands them over, while the data thread's
+// CStreamCopier reads and writes those that are open. The control thread owns the files and the copier, and lends
+// them to the data thread until the hand-off says that it has stopped reading. The worker keeps the status and the
+// outcome.
 class CArchiveWriter final : public IiCArchiveWriter,
                              private _IiConnectorEvents,
                              private _IiSearchDataSizeEvents,
-                             private StreamCopierEvents {
+                             private _IiStreamCopierEvents {
 public:
     explicit CArchiveWriter(const ArchiveWriterInit& init);
     void Start();
@@ -40,43 +41,32 @@ private:
     void OnDataSize(uint32_t percent, uint64_t kilobytes) override;
     void OnDataSizeComplete(bool hasSucceeded) override;
     void OnCopyProgress(uint32_t percent) override;
+    void OnCopyCompleted() override { End(awsCompleted); }
     void OnCopyFailed() override { End(awsFailure); }
+    CopyWindow GetCopyWindow() const override;
 
     bool Begin(Status status, Operation operation);
     void End(Status outcome) noexcept;
-    void FailOnException(const std::function<void()>& step) noexcept;
+    // False when the step threw, which fails the operation.
+    bool FailOnException(const std::function<void()>& step) noexcept;
     std::optional<Status> WaitForOutcome(std::chrono::milliseconds timeout);
     void SetStatus(Status status);
 
-    // The control thread.
     void Estimate(const ArchiveSettings& settings);
     void CompleteSizeEstimationSearch(Status outcome, bool wasRefused);
     void Record(const ArchiveSettings& settings);
-    void StartStreamThreads(const ArchiveSettings& settings, StreamCopier& copier);
-
-    // The command thread.
-    void ExecuteCommands(StreamOpener& opener, const ArchiveSettings& settings);
-    void HandOver(ExportStream stream);
-
-    // The data thread, which has the copier while m_isReading.
-    void DataThread(StreamCopier& copier, std::chrono::milliseconds maxSilence);
-    void ReadStreams(StreamCopier& copier, std::chrono::milliseconds maxSilence);
-    bool TakeOpenedStreams(StreamCopier& copier, std::vector<ExportStream>& streams);
-    StreamCopier::Window TakeWindow() const;
+    void StartStreamThreads(const ArchiveSettings& settings, CStreamCopier& copier);
 
     const std::shared_ptr<IiProxyData> m_device;
     const std::shared_ptr<IiConnector> m_connector;
     const ComPtr<IiMediaDatabase> m_mediaDatabase;
 
-    // The last in the order of locks; no listener, host object or request is called under it.
+    // No listener, host object or request is called under it, and no other lock is taken.
     CCriticalSection m_lock;
     CCondition m_changed;
     ArchiveSettings m_settings;
     Status m_status = awsInitialized;
-    std::optional<Status> m_outcome;            // the mailbox: the first reason to end, which nothing replaces
-    std::vector<ExportStream> m_openedStreams;  // on their way to the data thread
-    bool m_isOpening = true;
-    bool m_isReading = false;
+    std::optional<Status> m_outcome;  // the mailbox: the first reason to end, which nothing replaces
 
     // What the data-size search has reported.
     std::atomic<uint64_t> m_kilobytes = 0;
@@ -86,7 +76,7 @@ private:
     std::atomic<bool> m_isEnding = false;
     CEvent m_abort{ResetMode::Manual};
 
-    CEvent m_dataEvent{ResetMode::Manual};  // there is news for the data thread
+    CStreamHandOff m_handOff;
 };
 
 }  // namespace tarsk

@@ -1,5 +1,6 @@
 // The ways in which a recording does not complete.
 #include <future>
+#include <set>
 
 #include "export/ExportTest.h"
 
@@ -30,6 +31,11 @@ protected:
 
 TEST_F(RecordingEnd, FailsAndLeavesNoFileWhicheverHostCallFails)
 {
+    // A sample that cannot be written throws from the flush of its group, on whichever thread flushes it.
+    const std::set<std::string> kSampleCalls{"CreateMediaFileSample", "SetTimestamp", "SetFlags", "SetPayloadData",
+                                             "WriteSample"};
+    constexpr char kFlushFailure[] =
+        R"(\[Error\].*\[RecordingStream\], \[CRecordingStream::FlushAll\], \[\d+\]\tFailed with error 0x80004005\.)";
     Connect();
     NewWriter({0}, kStart, kStart + 2s);
     ASSERT_EQ(Record(), awsCompleted);
@@ -49,6 +55,9 @@ TEST_F(RecordingEnd, FailsAndLeavesNoFileWhicheverHostCallFails)
         EXPECT_EQ(HasFiles(), failing <= 1) << "the first export stays until a writer is initialised";
         EXPECT_THAT(log.Lines(), Contains(AllOf(HasSubstr("HRESULT 0x80004005"), HasSubstr(Quoted(m_file)))))
             << "a line says how, and where";
+        if (kSampleCalls.contains(calls[failing])) {
+            EXPECT_THAT(log.Lines(), Contains(ContainsRegex(kFlushFailure))) << "the failure names the line that threw";
+        }
     }
 }
 

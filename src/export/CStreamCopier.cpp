@@ -1,5 +1,5 @@
-// The data thread: writes the frames of the open streams to the tracks.
-#include "export/StreamCopier.h"
+// The data thread: takes the streams that are opened, and writes their frames to the tracks.
+#include "export/CStreamCopier.h"
 
 #include <algorithm>
 
@@ -17,7 +17,43 @@ constexpr int kLastProgress = 99;
 
 }  // namespace
 
-void StreamCopier::Retrieve(ExportStream& stream, Window window)
+void CStreamCopier::Copy(CStreamHandOff& handOff, std::chrono::milliseconds maxSilence)
+{
+    std::vector<ExportStream> streams;
+    std::vector<CMySocket*> sockets;
+    while (!m_isEnding) {
+        const bool isOpening = TakeOpenedStreams(handOff, streams);
+        std::erase_if(streams, [](const ExportStream& stream) { return !stream.socket; });
+        if (streams.empty() && !isOpening)
+            return m_events.OnCopyCompleted();
+
+        sockets.clear();
+        for (const ExportStream& stream : streams)
+            sockets.push_back(stream.socket.get());
+        const CMySocket::ReadySet ready = CMySocket::WaitReadable(sockets, maxSilence, handOff.News());
+        if (ready.none() && !isOpening && !handOff.HasNews()) {
+            LOG_ERROR("The stream of channel %d has fallen silent.", streams.front().channel);
+            return m_events.OnCopyFailed();
+        }
+        for (size_t i = 0; i < streams.size() && !m_isEnding; ++i) {
+            if (ready[i])
+                Retrieve(streams[i], m_events.GetCopyWindow());
+        }
+    }
+}
+
+bool CStreamCopier::TakeOpenedStreams(CStreamHandOff& handOff, std::vector<ExportStream>& streams)
+{
+    std::vector<ExportStream> opened;
+    const bool isOpening = handOff.Take(opened);
+
+    // The first packets may have come together with the reply, and no wait would tell of them.
+    for (ExportStream& stream : opened)
+        ReadPackets(streams.emplace_back(std::move(stream)), m_events.GetCopyWindow());
+    return isOpening;
+}
+
+void CStreamCopier::Retrieve(ExportStream& stream, CopyWindow window)
 {
     const SocketResult result = stream.socket->SocketRecv(0ms, nullptr);
     if (result == SocketResult::Ok && !stream.isLive)
@@ -43,7 +79,7 @@ void StreamCopier::Retrieve(ExportStream& stream, Window window)
 
 // The reply to a live request comes on the stream's connection, ahead of the packets. False while it is due, or when
 // it refuses the stream.
-bool StreamCopier::TakeLiveReplyHeader(ExportStream& stream)
+bool CStreamCopier::TakeLiveReplyHeader(ExportStream& stream)
 {
     constexpr std::string_view kStatusLineStart = "HTTP/";
     const std::string_view text = stream.socket->ReceivedText().substr(0, kMaxReplyHeaderSize);
@@ -66,7 +102,7 @@ bool StreamCopier::TakeLiveReplyHeader(ExportStream& stream)
     return true;
 }
 
-void StreamCopier::ReadPackets(ExportStream& stream, Window window)
+void CStreamCopier::ReadPackets(ExportStream& stream, CopyWindow window)
 {
     m_window = window;
     if (stream.isLive && stream.isInsideReply && !TakeLiveReplyHeader(stream))
@@ -89,7 +125,7 @@ void StreamCopier::ReadPackets(ExportStream& stream, Window window)
     }
 }
 
-void StreamCopier::HandleVideo(ExportStream& stream, const Packet& packet)
+void CStreamCopier::HandleVideo(ExportStream& stream, const Packet& packet)
 {
     const FrameInfo& info = packet.frame;
     const DATE date = packet.header.Time();
@@ -115,14 +151,14 @@ void StreamCopier::HandleVideo(ExportStream& stream, const Packet& packet)
 
 // A recorder that has nothing more for the window says so with a gap whose far bound lies beyond it, plus infinity
 // after its last recording, and may then keep the connection open.
-void StreamCopier::HandleGap(ExportStream& stream, const Packet& packet)
+void CStreamCopier::HandleGap(ExportStream& stream, const Packet& packet)
 {
     const std::optional<ReplayGap> gap = stream.gap.Add(packet.transactionId, GapTime(packet.header));
     if (gap && DateToInstant(std::max(gap->first, gap->second)) >= m_window.end)
         EndChannel(stream);
 }
 
-void StreamCopier::EndChannel(ExportStream& stream)
+void CStreamCopier::EndChannel(ExportStream& stream)
 {
     stream.socket.reset();
     stream.damage.OnSkipped(stream.reader.TakeSkipped());
@@ -132,7 +168,7 @@ void StreamCopier::EndChannel(ExportStream& stream)
 }
 
 // An event for every frame could fill the client's message queue, which would then refuse the final one.
-void StreamCopier::UpdateRecordingProgress(ExportStream& stream, Instant time)
+void CStreamCopier::UpdateRecordingProgress(ExportStream& stream, Instant time)
 {
     if (time < m_window.start || time > m_window.end)
         return;

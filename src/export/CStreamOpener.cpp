@@ -1,6 +1,7 @@
-// The command thread: opens a stream for each channel.
-#include "export/StreamOpener.h"
+// The command thread: opens a stream for each channel, and hands it over to the data thread.
+#include "export/CStreamOpener.h"
 
+#include "foundation/domain/Channels.h"
 #include "foundation/log/Log.h"
 #include "streaming/LivePaths.h"
 #include "transport/ReplyText.h"
@@ -17,7 +18,32 @@ bool IsWholeAnswer(const CommandReply& reply)
 
 }  // namespace
 
-std::optional<ExportStream> StreamOpener::Open(uint8_t channel, const ArchiveSettings& settings)
+bool CStreamOpener::OpenAll(const ArchiveSettings& settings, const std::atomic<bool>& isEnding, CStreamHandOff& handOff)
+{
+    const std::shared_ptr<IiProxyData>& device = m_init.device;
+    TRACE(3, "[%s] %s: Setting up configuration from memory.", device->Host(), "ArchiveWriter");
+    for (uint8_t channel = 0; channel < kMaxChannels && !isEnding; ++channel) {
+        // A recorder may refuse a channel that it does not have, and that must not fail the others.
+        if (!HasBit(settings.trackMask, channel) || channel >= device->GetChannelCount())
+            continue;
+
+        std::optional<ExportStream> stream = Open(channel, settings);
+        if (!stream) {
+            if (!isEnding)
+                LOG_ERROR("Could not open the stream of channel %d.", channel);
+            return false;
+        }
+        TRACE(3, "[%s] %s: EnableVideoStream Recording: chan=%d", device->Host(), "ArchiveWriter", channel);
+        if (stream->socket)
+            handOff.HandOver(std::move(*stream));
+        else
+            LOG_WARNING("The recorder has no stream for channel %d.", channel);
+    }
+    handOff.EndOpening();
+    return true;
+}
+
+std::optional<ExportStream> CStreamOpener::Open(uint8_t channel, const ArchiveSettings& settings)
 {
     const std::optional<uint16_t> port = m_commands.AskWebPort();
     if (!port)
@@ -26,7 +52,7 @@ std::optional<ExportStream> StreamOpener::Open(uint8_t channel, const ArchiveSet
 }
 
 // The stream is opened paused; a second request, on a connection of its own, starts it.
-std::optional<ExportStream> StreamOpener::OpenPlayback(uint8_t channel, const ArchiveSettings& settings)
+std::optional<ExportStream> CStreamOpener::OpenPlayback(uint8_t channel, const ArchiveSettings& settings)
 {
     const std::shared_ptr<IiTimeConverter> converter = m_init.device->GetTimeConverter();
     const DATE start = converter->UtcToDeviceDateNoDst(settings.start);
@@ -55,7 +81,7 @@ std::optional<ExportStream> StreamOpener::OpenPlayback(uint8_t channel, const Ar
         .channel = channel, .socket = std::move(stream.socket), .isInsideReply = IsStreamLineCutShort(reply.text)};
 }
 
-std::optional<ExportStream> StreamOpener::OpenLive(uint8_t channel, uint16_t port)
+std::optional<ExportStream> CStreamOpener::OpenLive(uint8_t channel, uint16_t port)
 {
     const std::shared_ptr<IiCommand> command = m_init.device->GetCommand();
     auto socket = std::make_unique<CMySocket>();

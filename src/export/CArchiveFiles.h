@@ -9,9 +9,9 @@ namespace tarsk {
 
 // The host's media files of one recording: its writer and a track for each channel. The control thread's, and the data
 // thread's while it reads.
-class ArchiveFiles {
+class CArchiveFiles {
 public:
-    explicit ArchiveFiles(std::shared_ptr<IiProxyData> device) noexcept : m_device(std::move(device)) {}
+    explicit CArchiveFiles(std::shared_ptr<IiProxyData> device) noexcept : m_device(std::move(device)) {}
 
     // False, with a line in the log, when the host's writer could not be set up.
     bool Open(const ArchiveSettings& settings);

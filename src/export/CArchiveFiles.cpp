@@ -1,5 +1,5 @@
 // Sets up and closes the host's media files.
-#include "export/ArchiveFiles.h"
+#include "export/CArchiveFiles.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ com::Bstr FileNameOf(const ArchiveSettings& settings)
 
 }  // namespace
 
-bool ArchiveFiles::Open(const ArchiveSettings& settings)
+bool CArchiveFiles::Open(const ArchiveSettings& settings)
 {
     m_file = WideToUtf8(settings.fileName.value_or(L""));
     HRESULT result = com::Guard([&] { m_writer = CreateHostObject<ILmraMediaFileWriter>(CLSID_LmraMediaFileWriter); });
@@ -42,13 +42,13 @@ bool ArchiveFiles::Open(const ArchiveSettings& settings)
 }
 
 // The host's writer names no file in its errors.
-bool ArchiveFiles::Failed(const char* step, HRESULT result) const
+bool CArchiveFiles::Failed(const char* step, HRESULT result) const
 {
     LOG_ERROR("ILmraMediaFileWriterPtr/%s failed: HRESULT 0x%08lX, file \"%s\".", step, result, m_file.c_str());
     return false;
 }
 
-void ArchiveFiles::CreateTracks(uint32_t trackMask)
+void CArchiveFiles::CreateTracks(uint32_t trackMask)
 {
     for (uint8_t channel = 0; channel < kMaxChannels; ++channel) {
         if (HasBit(trackMask, channel) && channel < m_device->GetChannelCount())
@@ -56,14 +56,14 @@ void ArchiveFiles::CreateTracks(uint32_t trackMask)
     }
 }
 
-CRecordingStream* ArchiveFiles::Track(uint8_t channel)
+CRecordingStream* CArchiveFiles::Track(uint8_t channel)
 {
     const auto entry = m_tracks.find(channel);
     return entry == m_tracks.end() ? nullptr : &entry->second;
 }
 
-ArchiveWriterStatusEnum ArchiveFiles::Close(ArchiveWriterStatusEnum outcome, bool areSound,
-                                            const ArchiveSettings& settings)
+ArchiveWriterStatusEnum CArchiveFiles::Close(ArchiveWriterStatusEnum outcome, bool areSound,
+                                             const ArchiveSettings& settings)
 {
     const bool isClosed = CloseFiles(outcome == awsCompleted);
     if (!(isClosed && areSound) && outcome != awsConnectionLost)
@@ -79,7 +79,7 @@ ArchiveWriterStatusEnum ArchiveFiles::Close(ArchiveWriterStatusEnum outcome, boo
     return outcome;
 }
 
-bool ArchiveFiles::CloseFiles(bool withOpenGroups)
+bool CArchiveFiles::CloseFiles(bool withOpenGroups)
 {
     const bool isFlushed = !withOpenGroups || SUCCEEDED(com::Guard([this] {
         for (auto& [channel, track] : m_tracks)
@@ -94,7 +94,7 @@ bool ArchiveFiles::CloseFiles(bool withOpenGroups)
     return isFlushed;
 }
 
-void ArchiveFiles::DeleteFileset(const ArchiveSettings& settings)
+void CArchiveFiles::DeleteFileset(const ArchiveSettings& settings)
 {
     const auto lister = CreateHostObject<IMediaFileSetLister>(CLSID_MediaFileSetLister);
     TARSK_CHECK(lister->put_Filename(FileNameOf(settings).Get()));
