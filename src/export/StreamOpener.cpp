@@ -2,12 +2,11 @@
 #include "export/StreamOpener.h"
 
 #include "foundation/log/Log.h"
+#include "streaming/LivePaths.h"
 #include "transport/ReplyText.h"
 
 namespace tarsk {
 namespace {
-
-constexpr int kLiveReceiveBufferSize = 1024 * 1024;
 
 // A reply that was lost or broken on the way must not pass for one that has no stream to offer.
 bool IsWholeAnswer(const CommandReply& reply)
@@ -58,13 +57,11 @@ std::optional<ExportStream> StreamOpener::OpenPlayback(uint8_t channel, const Ar
 
 std::optional<ExportStream> StreamOpener::OpenLive(uint8_t channel, uint16_t port)
 {
+    const std::shared_ptr<IiCommand> command = m_init.device->GetCommand();
     auto socket = std::make_unique<CMySocket>();
-    const SocketOptions options{
-        .host = m_init.device->Host(), .port = port, .receiveBufferSize = kLiveReceiveBufferSize};
-    const std::string path = Format("cgi-bin/realmonitor.cgi?action=getStream&channel=%d&subtype=0&sessionId=%d",
-                                    channel, m_init.device->GetSessionId());
-    if (socket->CreateSocket(options, &m_abort) != SocketResult::Ok ||
-        m_init.device->GetCommand()->ExecuteCmd(*socket, path, &m_abort) != CommandResult::Ok)
+    const std::string path = LiveStreamPath({.channel = channel, .sessionId = m_init.device->GetSessionId()});
+    if (command->ConnectToStreams(*socket, port, &m_abort) != SocketResult::Ok ||
+        command->SendRequestOn(*socket, path, &m_abort) != CommandResult::Ok)
         return std::nullopt;
     return ExportStream{.channel = channel, .socket = std::move(socket), .isLive = true, .isInsideReply = true};
 }

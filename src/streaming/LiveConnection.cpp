@@ -1,6 +1,7 @@
 #include "streaming/LiveConnection.h"
 
 #include "foundation/log/Log.h"
+#include "streaming/LivePaths.h"
 #include "streaming/PacketLog.h"
 #include "transport/HttpReply.h"
 #include "transport/IiCommand.h"
@@ -9,7 +10,6 @@
 namespace tarsk {
 namespace {
 
-constexpr int kReceiveBufferSize = 1024 * 1024;
 constexpr int kFailedRead = -1;
 
 void LogAudioDrop(const FrameHeader& header, const PacketDrop& drop) noexcept
@@ -46,19 +46,17 @@ void LogDrop(const FrameHeader& header, const PacketDrop& drop) noexcept
 
 LiveOpenResult CLiveConnection::Open(uint16_t webPort)
 {
+    const std::shared_ptr<IiCommand> command = m_device->GetCommand();
     auto socket = std::make_unique<CMySocket>();
-    const SocketOptions options{
-        .host = m_device->GetUrl().host, .port = webPort, .receiveBufferSize = kReceiveBufferSize};
-    if (const SocketResult result = socket->CreateSocket(options, &m_abort); result != SocketResult::Ok) {
+    if (const SocketResult result = command->ConnectToStreams(*socket, webPort, &m_abort); result != SocketResult::Ok) {
         if (result != SocketResult::Aborted)
             TRACE_ERROR("CreateSocket() failed!");
         return LiveOpenResult::NoConnection;
     }
 
-    const std::string path = Format("cgi-bin/realmonitor.cgi?action=getStream&channel=%u&subtype=%d&sessionId=%d",
-                                    m_channel, m_isSubStream ? 1 : 0, m_device->GetSessionId());
+    const std::string path = LiveStreamPath({m_channel, m_isSubStream, m_device->GetSessionId()});
     LOG_DEBUG("%s", path.c_str());
-    if (m_device->GetCommand()->ExecuteCmd(*socket, path, &m_abort) != CommandResult::Ok)
+    if (command->SendRequestOn(*socket, path, &m_abort) != CommandResult::Ok)
         return LiveOpenResult::NotStreamed;
 
     m_socket = std::move(socket);

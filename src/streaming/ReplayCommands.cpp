@@ -33,10 +33,10 @@ PlaybackStream CReplayCommands::RequestStream(PlaybackOpening opening, StreamCon
         .path = GetStreamPath(opening), .webPort = m_webPort, .keepAlive = true, .abort = &m_abort};
 
     const std::shared_ptr<IiCommand> command = m_init.device->GetCommand();
-    PlaybackStream stream{connect == StreamConnect::Quick ? command->ExecuteRequestForReplay(request).socket
+    PlaybackStream stream{connect == StreamConnect::Quick ? command->OpenStreamRequest(request).socket
                                                           : command->ExecuteRequest(request).socket};
     if (stream.socket)
-        stream.reply = command->ReadResponseForReplay(*stream.socket, &m_abort);
+        stream.reply = command->ReadStreamStart(*stream.socket, &m_abort);
     return stream;
 }
 

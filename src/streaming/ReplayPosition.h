@@ -26,6 +26,8 @@ public:
     // playing, and what leads up to it. All that follows is passed over, until playing goes on.
     void ShowStill(DATE time, bool isBackward) noexcept;
 
+    bool HasShownStill() const noexcept { return m_hasShownStill; }
+
     // False for a repetition, or for what follows a still.
     bool AddVideo(DATE time, bool isKeyFrame) noexcept;
     bool AddAudio(DATE time) noexcept { return !m_hasShownStill && m_audio.Add(time); }

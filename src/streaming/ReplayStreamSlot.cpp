@@ -80,6 +80,21 @@ bool ReplayStreamSlot::TakeBroken() noexcept
     return std::exchange(m_hasBroken, false);
 }
 
+void ReplayStreamSlot::AwaitStill(std::chrono::milliseconds patience) noexcept
+{
+    CScopedLock lock(m_lock);
+    m_changed.Wait(
+        lock, [&] { return !m_state.socket || m_isRoundOver || (m_position && m_position->HasShownStill()); },
+        patience);
+}
+
+void ReplayStreamSlot::EndRound(bool isOver) noexcept
+{
+    CScopedLock lock(m_lock);
+    m_isRoundOver = isOver;
+    m_changed.NotifyAll();
+}
+
 void ReplayStreamSlot::Refuse() noexcept
 {
     CScopedLock lock(m_lock);
@@ -157,8 +172,12 @@ bool ReplayStreamSlot::Advance(const Packet& packet) noexcept
         return false;
 
     const DATE time = packet.header.Time();
-    const bool isVideo = packet.header.type == FrameStreamType::Video;
-    return isVideo ? position->AddVideo(time, packet.frame.isKeyFrame) : position->AddAudio(time);
+    if (packet.header.type != FrameStreamType::Video)
+        return position->AddAudio(time);
+    const bool isNew = position->AddVideo(time, packet.frame.isKeyFrame);
+    if (isNew && position->HasShownStill())
+        m_changed.NotifyAll();  // for the command thread's AwaitStill; no version, as the reader has nothing new
+    return isNew;
 }
 
 bool ReplayStreamSlot::Advance(uint64_t transactionId, const ReplayGap& gap) noexcept

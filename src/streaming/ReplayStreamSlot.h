@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,13 @@ public:
     std::optional<DATE> ResumeTime() const noexcept;
     bool TakeBroken() noexcept;  // whether the reader has given up a connection since the last call
 
+    // A seek while paused plays until the pause comes, and a pause that overtakes the frame at the position leaves the
+    // host without a picture. Returns once the reader has passed that frame, the connection was given up or the round
+    // ended, or after the patience, as where the recorder has no frame to show.
+    void AwaitStill(std::chrono::milliseconds patience) noexcept;
+    // Ends the waits for a still of the round, until the next begins.
+    void EndRound(bool isOver) noexcept;
+
     // The recorder refused the stream of the transaction; it is not asked again before the next.
     void Refuse() noexcept;
     bool IsRefused() const noexcept;
@@ -76,6 +84,7 @@ private:
     bool m_hasBroken = false;
     bool m_isRefused = false;
     bool m_wantsRoom = false;
+    bool m_isRoundOver = false;
     bool m_isInterrupted = false;  // spares the system call that would reset the event for every packet
     CEvent m_interrupt{ResetMode::Manual};
 };

@@ -15,8 +15,13 @@
 namespace tarsk {
 namespace {
 
+using namespace std::chrono_literals;
+
 // The recorder keeps the connection of such a stream, but takes no command for it.
 constexpr std::string_view kNoStreamId = "-1";
+
+// At normal speed a recorder reaches any position within a key frame's interval of its seek.
+constexpr std::chrono::milliseconds kStillPatience = 2s;
 
 // What one pass of the command round has to do for a channel.
 struct ChannelOrder {
@@ -51,6 +56,12 @@ public:
     void NotifyRoom() noexcept override;
 
 private:
+    // What only the command thread touches. It lives on that thread's stack.
+    struct ThreadState {
+        CReplayCommands commands;
+        ReplayRequestSnapshot lastSnapshot;  // of the last pass that had a position
+    };
+
     void FinalRelease() noexcept override;
     void OnConnectionStateChanged(ConnectorState state, ConnectorResult result) override;
 
@@ -69,12 +80,12 @@ private:
     bool AwaitConnection();
     bool AwaitWork();
     bool IsRoundOver() const noexcept;
-    void ExecuteCommands();
-    bool ExecutePass();
-    Pass PlanPass();
+    void ExecuteCommands(ThreadState& thread);
+    bool ExecutePass(ThreadState& thread);
+    Pass PlanPass(ThreadState& thread);
     void BeginTransaction(Pass& pass, const ReplayRequestSnapshot& snapshot);
-    bool CreateVideoSockets(const std::vector<ChannelOrder>& orders, uint32_t deviceTransactionId);
-    bool SendCommand(ReplayChange change, const ChannelOrder& order);
+    bool CreateVideoSockets(ThreadState& thread, const std::vector<ChannelOrder>& orders, uint32_t deviceTransactionId);
+    bool SendCommand(ThreadState& thread, ReplayChange change, const ChannelOrder& order);
 
     const ProxyConnectorInit m_init;
     std::array<ReplayStreamSlot, kMaxChannels> m_slots;
@@ -92,10 +103,6 @@ private:
     bool m_isRoundOver = false;
     bool m_isStopped = false;
     CEvent m_abort{ResetMode::Manual};  // set with m_isRoundOver
-
-    // The command thread's own.
-    CReplayCommands m_commands{m_init, m_abort};
-    ReplayRequestSnapshot m_lastSnapshot;
 };
 
 void CReplayStreamer::Initialize()
@@ -255,14 +262,17 @@ void CReplayStreamer::AbortRound() noexcept
 {
     m_isRoundOver = true;
     m_abort.Set();
+    for (ReplayStreamSlot& slot : m_slots)
+        slot.EndRound(true);
     WakeCommandThread();
 }
 
 void CReplayStreamer::ReplayCommandThread()
 {
+    ThreadState thread{.commands{m_init, m_abort}};
     while (AwaitConnection()) {
         TRACE(2, "[%s] %s: Setting up configuration from memory.", m_init.device->Host(), kReplayStreamerName);
-        ExecuteCommands();
+        ExecuteCommands(thread);
 
         // The streams belonged to the session that has ended.
         for (ReplayStreamSlot& slot : m_slots)
@@ -277,6 +287,8 @@ bool CReplayStreamer::AwaitConnection()
     m_commandWanted.Wait(lock, [&] { return m_isStopped || m_isConnected; });
     m_isRoundOver = m_hasWork = m_needsRetry = false;
     m_abort.Reset();
+    for (ReplayStreamSlot& slot : m_slots)
+        slot.EndRound(false);
     return !m_isStopped;
 }
 
@@ -304,15 +316,15 @@ bool CReplayStreamer::IsRoundOver() const noexcept
 }
 
 // A round lasts as long as the connection to the device.
-void CReplayStreamer::ExecuteCommands()
+void CReplayStreamer::ExecuteCommands(ThreadState& thread)
 {
     bool hasSucceeded = false;
     do {
         const bool mayLackWebPort = !std::exchange(hasSucceeded, false);
         com::Guard([&] {
             if (mayLackWebPort)
-                m_commands.AskWebPort();
-            hasSucceeded = ExecutePass();
+                thread.commands.AskWebPort();
+            hasSucceeded = ExecutePass(thread);
         });
         if (!hasSucceeded)
             OnChannelLost(false);
@@ -320,10 +332,10 @@ void CReplayStreamer::ExecuteCommands()
 }
 
 // Brings every channel in line with the requests. False when one has to be tried again.
-bool CReplayStreamer::ExecutePass()
+bool CReplayStreamer::ExecutePass(ThreadState& thread)
 {
-    const Pass pass = PlanPass();
-    if (!CreateVideoSockets(pass.orders, pass.openingId) && !IsRoundOver()) {
+    const Pass pass = PlanPass(thread);
+    if (!CreateVideoSockets(thread, pass.orders, pass.openingId) && !IsRoundOver()) {
         LOG_AND_TRACE(LogLevel::Error, kTraceError, m_init.device->Host(), "CreateVideoSocket failed!");
     }
     if (!pass.hasGotoTime)
@@ -331,18 +343,18 @@ bool CReplayStreamer::ExecutePass()
 
     bool areAllPlaying = true;
     for (const ChannelOrder& order : pass.orders)
-        areAllPlaying = !IsRoundOver() && SendCommand(pass.change, order) && areAllPlaying;
+        areAllPlaying = !IsRoundOver() && SendCommand(thread, pass.change, order) && areAllPlaying;
     return areAllPlaying;
 }
 
 // Under one hold of the lock, so that a channel which has just been given up gets no position.
-Pass CReplayStreamer::PlanPass()
+Pass CReplayStreamer::PlanPass(ThreadState& thread)
 {
     CScopedLock lock(m_parameterLock);
     const ReplayRequestSnapshot snapshot = m_requests.Snapshot();
     Pass pass{.openingId = m_transactionIds.Draw(), .hasGotoTime = snapshot.gotoTime != 0};
     if (pass.hasGotoTime)
-        pass.change = ChangeBetween(std::exchange(m_lastSnapshot, snapshot), snapshot);
+        pass.change = ChangeBetween(std::exchange(thread.lastSnapshot, snapshot), snapshot);
 
     // Without a change there is work only on the channels that join or have lost their connection.
     const bool hasChanged = pass.change != ReplayChange::None;
@@ -384,7 +396,8 @@ void CReplayStreamer::BeginTransaction(Pass& pass, const ReplayRequestSnapshot& 
     LOG_DEBUG("TransactionId Updated to %u", transaction.deviceTransactionId);
 }
 
-bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders, uint32_t deviceTransactionId)
+bool CReplayStreamer::CreateVideoSockets(ThreadState& thread, const std::vector<ChannelOrder>& orders,
+                                         uint32_t deviceTransactionId)
 {
     bool hasSucceeded = true;
     for (const ChannelOrder& order : orders) {
@@ -394,8 +407,8 @@ bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders
         const bool hasBroken = slot.TakeBroken();
         // The wording that readers of earlier logs look for, kept as it stands.
         LOG_OPERATE("[test]channel=%u.start", order.channel);
-        const StreamOpening opening = m_commands.DVRStartReplayStream(slot, order.channel, order.transaction.time,
-                                                                      deviceTransactionId, m_isExport);
+        const StreamOpening opening = thread.commands.DVRStartReplayStream(slot, order.channel, order.transaction.time,
+                                                                           deviceTransactionId, m_isExport);
         LOG_OPERATE("[test]channel=%u.end", order.channel);
         hasSucceeded &= opening == StreamOpening::Answered || opening == StreamOpening::Refused;
         if (opening == StreamOpening::Refused)
@@ -412,7 +425,7 @@ bool CReplayStreamer::CreateVideoSockets(const std::vector<ChannelOrder>& orders
 }
 
 // A new stream is paused, and only a seek starts it.
-bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order)
+bool CReplayStreamer::SendCommand(ThreadState& thread, ReplayChange change, const ChannelOrder& order)
 {
     ReplayStreamSlot& slot = m_slots[order.channel];
     const std::optional<std::string> streamId = slot.StreamId();
@@ -420,15 +433,17 @@ bool CReplayStreamer::SendCommand(ReplayChange change, const ChannelOrder& order
         return streamId.has_value() || slot.IsRefused();
 
     const bool isSpeedChange = (change == ReplayChange::Speed || change == ReplayChange::Turn) && !order.needsStream;
-    bool wasSent = isSpeedChange ? m_commands.DVRSetReplaySpeed(*streamId, order.transaction)
-                                 : m_commands.DVRSetReplayTime(*streamId, order.transaction);
-    // A seek plays on at normal speed even while paused, so the pause follows it under the same transaction; the reader
-    // keeps only the frame at the position.
-    if (wasSent && !isSpeedChange && order.transaction.IsPause())
-        wasSent = m_commands.DVRSetReplaySpeed(*streamId, order.transaction);
+    bool wasSent = isSpeedChange ? thread.commands.DVRSetReplaySpeed(*streamId, order.transaction)
+                                 : thread.commands.DVRSetReplayTime(*streamId, order.transaction);
+    // A seek plays on at normal speed even while paused, so the pause follows it under the same transaction, once the
+    // frame at the position has come; the reader keeps only that frame.
+    if (wasSent && !isSpeedChange && order.transaction.IsPause()) {
+        slot.AwaitStill(kStillPatience);
+        wasSent = thread.commands.DVRSetReplaySpeed(*streamId, order.transaction);
+    }
     if (isSpeedChange)
         LOG_DEBUG("ID=%u, time=%s.", order.transaction.deviceTransactionId,
-                  FormatDateTime(m_lastSnapshot.gotoTime, true).c_str());
+                  FormatDateTime(thread.lastSnapshot.gotoTime, true).c_str());
     if (!wasSent)
         slot.Close();  // it would bring nothing but packets of an old transaction
     return wasSent;

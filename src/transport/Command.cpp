@@ -161,13 +161,14 @@ public:
 
     bool Ping(milliseconds timeout) override;
     OpenRequest ExecuteRequest(const CgiRequest& request) override;
-    OpenRequest ExecuteRequestForReplay(const CgiRequest& request) override;
+    OpenRequest OpenStreamRequest(const CgiRequest& request) override;
     OpenRequest ExecutePostRequest(const std::string& path, const std::string& body,
                                    std::optional<uint32_t> sessionCookie, const CEvent* abort) override;
-    CommandResult ExecuteCmd(CMySocket& socket, const std::string& path, const CEvent* abort) override;
+    SocketResult ConnectToStreams(CMySocket& socket, uint16_t webPort, const CEvent* abort) override;
+    CommandResult SendRequestOn(CMySocket& socket, const std::string& path, const CEvent* abort) override;
     CommandReply ExecuteAndRead(const CgiRequest& request) override;
     CommandReply ReadResponse(CMySocket& socket, const CEvent* abort) override;
-    CommandReply ReadResponseForReplay(CMySocket& socket, const CEvent* abort) override;
+    CommandReply ReadStreamStart(CMySocket& socket, const CEvent* abort) override;
     CommandReply ReadCompleteResponse(CMySocket& socket, const CEvent* abort) override;
 
 private:
@@ -236,7 +237,7 @@ OpenRequest CCommand::ExecuteRequest(const CgiRequest& request)
     return open;
 }
 
-OpenRequest CCommand::ExecuteRequestForReplay(const CgiRequest& request)
+OpenRequest CCommand::OpenStreamRequest(const CgiRequest& request)
 {
     LOG_DEBUG("Command: DVR cmd='%s'", request.path.c_str());
     SocketOptions options = MakeOptions(request.webPort, request.timeout.value_or(m_timeouts.replayConnect));
@@ -260,7 +261,13 @@ OpenRequest CCommand::ExecutePostRequest(const std::string& path, const std::str
     return OpenQuietly(options, text, abort);
 }
 
-CommandResult CCommand::ExecuteCmd(CMySocket& socket, const std::string& path, const CEvent* abort)
+SocketResult CCommand::ConnectToStreams(CMySocket& socket, uint16_t webPort, const CEvent* abort)
+{
+    return socket.CreateSocket({.host = m_url.host, .port = webPort, .receiveBufferSize = kStreamReceiveBufferSize},
+                               abort);
+}
+
+CommandResult CCommand::SendRequestOn(CMySocket& socket, const std::string& path, const CEvent* abort)
 {
     if (!ResolveHost(m_url.host)) {
         LOG_AND_TRACE(LogLevel::Error, kTraceError, nullptr, "Looking up host='%s' failed!", Host());
@@ -293,7 +300,7 @@ CommandReply CCommand::ReadResponse(CMySocket& socket, const CEvent* abort)
     return ReplyOf(*header, ReadBody(socket, *header, patience));
 }
 
-CommandReply CCommand::ReadResponseForReplay(CMySocket& socket, const CEvent* abort)
+CommandReply CCommand::ReadStreamStart(CMySocket& socket, const CEvent* abort)
 {
     const Patience patience = PatienceFor(socket, abort);
     SocketResult headerEnd = SocketResult::Ok;

@@ -68,12 +68,16 @@ public:
     virtual bool Ping(std::chrono::milliseconds timeout) = 0;
 
     virtual OpenRequest ExecuteRequest(const CgiRequest& request) = 0;
-    virtual OpenRequest ExecuteRequestForReplay(const CgiRequest& request) = 0;
+    // A request for a stream: it gives up connecting soon and quietly, and its connection has a stream's buffer.
+    virtual OpenRequest OpenStreamRequest(const CgiRequest& request) = 0;
     virtual OpenRequest ExecutePostRequest(const std::string& path, const std::string& body,
                                            std::optional<uint32_t> sessionCookie, const CEvent* abort) = 0;
 
+    // A plain TCP connection to the recorder's stream port, with a stream's buffer, on which SendRequestOn asks for
+    // one.
+    virtual SocketResult ConnectToStreams(CMySocket& socket, uint16_t webPort, const CEvent* abort) = 0;
     // Sends a GET request on a connection that the caller has opened.
-    virtual CommandResult ExecuteCmd(CMySocket& socket, const std::string& path, const CEvent* abort) = 0;
+    virtual CommandResult SendRequestOn(CMySocket& socket, const std::string& path, const CEvent* abort) = 0;
 
     // ExecuteRequest, then ReadResponse.
     virtual CommandReply ExecuteAndRead(const CgiRequest& request) = 0;
@@ -85,7 +89,7 @@ public:
 
     // The start of a stream request's body, as soon as its stream id is whole. The stream follows on the socket.
     // A reply that says where it ends, and holds no stream id, ends there.
-    virtual CommandReply ReadResponseForReplay(CMySocket& socket, const CEvent* abort) = 0;
+    virtual CommandReply ReadStreamStart(CMySocket& socket, const CEvent* abort) = 0;
 
     // A long reply with its header, its body read as by ReadResponse. Unreadable when the recorder falls silent, or
     // when the reply takes longer in all than the long reply's limit.

@@ -37,12 +37,12 @@ TEST_F(Command, RequestsGoOutByteForByte)
     EXPECT_EQ(sent("a.cgi"), "GET /cgi-bin/a.cgi?t=1%202" + rest + "\r\n");
 
     const OpenRequest replay =
-        m_command->ExecuteRequestForReplay({.path = "b.cgi", .webPort = m_recorder.WebPort(), .keepAlive = true});
+        m_command->OpenStreamRequest({.path = "b.cgi", .webPort = m_recorder.WebPort(), .keepAlive = true});
     EXPECT_EQ(sent("b.cgi"), "GET /b.cgi" + rest + "Connection: Keep-Alive\r\n\r\n\r\n");
 
     CMySocket socket;
     ASSERT_EQ(socket.CreateSocket({.host = "127.0.0.1", .port = m_recorder.WebPort()}, nullptr), SocketResult::Ok);
-    EXPECT_EQ(m_command->ExecuteCmd(socket, "c.cgi", nullptr), Ok);
+    EXPECT_EQ(m_command->SendRequestOn(socket, "c.cgi", nullptr), Ok);
     EXPECT_EQ(sent("c.cgi"), "GET /c.cgi" + rest + "\r\n");
 
     const OpenRequest login = m_command->ExecutePostRequest("D", "{}\n", std::nullopt, nullptr);
@@ -140,8 +140,7 @@ TEST_F(Command, ReplyThatNeverPausesAndNeverEndsIsGivenUp)
 {
     const auto command = CreateCommand({.initial = 2s, .dribble = kBrief, .longReply = 2s});
     command->Initialize(CURL::Parse(m_recorder.Url()));
-    for (const auto read :
-         {&IiCommand::ReadResponse, &IiCommand::ReadResponseForReplay, &IiCommand::ReadCompleteResponse}) {
+    for (const auto read : {&IiCommand::ReadResponse, &IiCommand::ReadStreamStart, &IiCommand::ReadCompleteResponse}) {
         const auto script = m_recorder.TakeOver("x");
         const auto socket = command->ExecuteRequest({.path = "x"}).socket;
         ASSERT_TRUE(socket);
@@ -179,16 +178,16 @@ TEST_F(Command, StreamThatFollowsAReplyStaysOnTheSocket)
     const std::string line = sim::ReplayLine("42", 1);
     const auto script = m_recorder.TakeOver("x");
     script->Send(sim::HttpReply(line + "packet"));
-    const auto socket = m_command->ExecuteRequestForReplay({.path = "x"}).socket;
+    const auto socket = m_command->OpenStreamRequest({.path = "x"}).socket;
 
-    EXPECT_EQ(m_command->ReadResponseForReplay(*socket, nullptr).text, line);
+    EXPECT_EQ(m_command->ReadStreamStart(*socket, nullptr).text, line);
     EXPECT_EQ(socket->ReceivedText(), "packet");
 
     // A refusal on a connection that the recorder keeps.
     const auto refusing = m_recorder.TakeOver("y");
     refusing->Send("HTTP/1.1 401 Unauthorized\r\nContent-Length: 6\r\n\r\nDenied");
-    const auto refused = m_command->ExecuteRequestForReplay({.path = "y"}).socket;
-    auto reply = Meanwhile([&] { return m_command->ReadResponseForReplay(*refused, &m_abort); });
+    const auto refused = m_command->OpenStreamRequest({.path = "y"}).socket;
+    auto reply = Meanwhile([&] { return m_command->ReadStreamStart(*refused, &m_abort); });
     EXPECT_EQ(reply.wait_for(sim::kPatience), std::future_status::ready);
     m_abort.Set();
     EXPECT_EQ(reply.get().text, "Denied");
@@ -210,7 +209,7 @@ TEST_F(Command, OnlyAPlainRequestTellsOfAConnectThatTimedOut)
     command->AddSink(&listener);
 
     EXPECT_EQ(command->ExecuteAndRead({.path = "plain"}).result, ConnectTimedOut);
-    EXPECT_EQ(command->ExecuteRequestForReplay({.path = "replay"}).result, NotSent);
+    EXPECT_EQ(command->OpenStreamRequest({.path = "replay"}).result, NotSent);
     EXPECT_EQ(command->ExecutePostRequest("post", "", std::nullopt, nullptr).result, NotSent);
     m_abort.Set();
     EXPECT_EQ(command->ExecuteRequest({.path = "aborted", .timeout = kNever, .abort = &m_abort}).result, NotSent);

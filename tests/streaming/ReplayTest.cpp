@@ -205,8 +205,10 @@ TEST_F(Replay, ItemsAreInSummerTimeFromItsFirstFrame)
     EXPECT_THAT(offsets, ElementsAre(0, 3600, 3600));
 }
 
+// A recorder that plays in real time has not reached the position when the pause comes, unless it waits for the frame.
 TEST_F(Replay, ASeekWhilePausedShowsTheFrameThereAndStaysPaused)
 {
+    m_recorder.Change([](sim::Settings& settings) { settings.paced = true; });
     Player video(Video(0));
     video.MoveTo(2010, 1);
     EXPECT_EQ(video.TakeNumbers(11), Numbers(2000, 11));
