@@ -91,4 +91,9 @@ std::string Command::Usage() const
     return usage;
 }
 
+std::runtime_error NoSuchTrack(long track)
+{
+    return std::runtime_error("The recorder has no track " + std::to_string(track) + '.');
+}
+
 }  // namespace client

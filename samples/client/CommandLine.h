@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,8 @@ struct Command {
     std::vector<Option> options;
     void (*run)(const CommandLine&);
 };
+
+// What it means to the user that the plug-in refused a track: track ids count from 0, one for each channel.
+std::runtime_error NoSuchTrack(long track);
 
 }  // namespace client

@@ -56,7 +56,7 @@ void Export(const CommandLine& line)
     com::Check(writer->put_Filename(file.Get()));
     for (const long track : tracks) {
         if (FAILED(writer->AddTrack(track)))
-            throw std::runtime_error("The recorder has no track " + std::to_string(track) + '.');
+            throw NoSuchTrack(track);
     }
     Record(writer);
 

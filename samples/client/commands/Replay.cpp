@@ -28,7 +28,7 @@ ComPtr<IMediaSession> OpenTrack(const ComPtr<IDeviceProxy>& proxy, long track)
         return OpenSession(proxy, track);
     } catch (const com::Error& error) {
         if (error.Result() == E_INVALIDARG)
-            throw std::runtime_error("The recorder has no track " + std::to_string(track) + ".");
+            throw NoSuchTrack(track);
         throw;
     }
 }

@@ -120,7 +120,7 @@ void SearchRecordings(const ComPtr<IMediaDatabase>& database, SearchTypeEnum typ
         search->put_TimelineGranularity(std::max(std::lround((to - from) * kSecondsPerDay) / kTimelineColumns, 1L)));
     for (const long track : tracks) {
         if (FAILED(search->AddIdentifierFilter(track)))
-            throw std::runtime_error("The recorder has no track " + std::to_string(track) + '.');
+            throw NoSuchTrack(track);
     }
     if (type == steVca)
         com::Check(search->put_VcaConfigDataFilter(VcaConfigurationOf(database).Get()));
