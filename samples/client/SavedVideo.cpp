@@ -5,13 +5,9 @@
 #include <stdexcept>
 
 #include "client/Media.h"
+#include "foundation/domain/EventIds.h"
 
 namespace client {
-namespace {
-
-constexpr DISPID kConnectionStateChanged = 1;
-
-}  // namespace
 
 SavedVideo::SavedVideo(const ComPtr<IDeviceProxy>& proxy, const std::string& path)
     : m_file(std::filesystem::path(tarsk::Utf8ToWide(path)), std::ios::binary)
@@ -19,7 +15,7 @@ SavedVideo::SavedVideo(const ComPtr<IDeviceProxy>& proxy, const std::string& pat
     if (!m_file)
         throw std::runtime_error("Could not create the file.");
     m_connection = Listen<_IDeviceProxyEvents>(proxy, [this](const Event& event) {
-        if (event.id == kConnectionStateChanged)
+        if (event.id == tarsk::DeviceProxyEvents::ConnectionStateChanged)
             m_isLost = event.Integer(1) == creConnectionLost;
     });
 }

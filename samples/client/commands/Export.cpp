@@ -8,11 +8,11 @@
 #include "client/Progress.h"
 #include "foundation/Handle.h"
 #include "foundation/WideText.h"
+#include "foundation/domain/EventIds.h"
 
 namespace client {
 namespace {
 
-constexpr DISPID kRecordingProgress = 1;
 constexpr int kDone = 100;
 
 void Record(const ComPtr<IArchiveWriter>& writer)
@@ -20,7 +20,7 @@ void Record(const ComPtr<IArchiveWriter>& writer)
     // Each channel reports for itself, so the progress shown is that of the one that is furthest.
     Progress progress;
     const Connection connection = Listen<_IArchiveWriterEvents>(writer, [&](const Event& event) {
-        if (event.id == kRecordingProgress)
+        if (event.id == tarsk::ArchiveWriterEvents::RecordingProgress)
             progress.Show(static_cast<int>(event.Integer(1)));
     });
 

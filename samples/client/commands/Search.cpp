@@ -9,11 +9,12 @@
 #include "client/EventSink.h"
 #include "client/Plugin.h"
 #include "client/Progress.h"
+#include "foundation/domain/EventIds.h"
 
 namespace client {
 namespace {
 
-enum SearchEvent : DISPID { kProgress = 1, kResult, kTimeline, kTrack, kVcaConfig, kDataSize };
+namespace SearchSessionEvents = tarsk::SearchSessionEvents;
 
 constexpr std::chrono::milliseconds kTimeout = std::chrono::minutes(2);
 constexpr double kSecondsPerDay = 86'400;
@@ -49,18 +50,18 @@ void PrintTimeline(const ComPtr<ITimeline>& timeline)
 
 void PrintResult(const Event& event)
 {
-    if (event.id == kResult) {
+    if (event.id == SearchSessionEvents::Result) {
         const auto result = event.Object<ISearchResult>(1);
         PrintPlace(result);
         std::printf("%s\n", kEventNames.at(Get(result, &ISearchResult::get_EventType)));
-    } else if (event.id == kDataSize) {
+    } else if (event.id == SearchSessionEvents::DataSize) {
         const auto result = event.Object<IDataSizeResult>(1);
         PrintPlace(result);
         std::printf("%ld KB\n", Get(result, &IDataSizeResult::get_DataSize));
-    } else if (event.id == kTrack) {
+    } else if (event.id == SearchSessionEvents::Track) {
         const auto track = event.Object<ITrack>(1);
         std::printf("track %ld %s\n", Get(track, &ITrack::get_TrackID), Get(track, &ITrack::get_Name).c_str());
-    } else if (event.id == kTimeline) {
+    } else if (event.id == SearchSessionEvents::Timeline) {
         PrintTimeline(event.Object<ITimeline>(1));
     }
 }
@@ -85,7 +86,8 @@ void RunSearch(const ComPtr<ISearchSession>& search, const std::function<void(co
         } catch (...) {
             failure = std::current_exception();
         }
-        hasEnded |= event.id == kVcaConfig || (event.id == kProgress && event.Integer(0) == 100);
+        hasEnded |= event.id == SearchSessionEvents::VcaConfig ||
+                    (event.id == SearchSessionEvents::Progress && event.Integer(0) == 100);
     });
     CheckWindow(search->Start(kTimeout.count()));
     const bool hasCompleted = PumpUntil([&] { return hasEnded || failure; }, kTimeout);
@@ -100,7 +102,7 @@ ComPtr<IVcaConfigData> VcaConfigurationOf(const ComPtr<IMediaDatabase>& database
 {
     ComPtr<IVcaConfigData> configuration;
     RunSearch(Get(database, &IMediaDatabase::CreateSearchSession, steVcaConfig), [&](const Event& event) {
-        if (event.id == kVcaConfig)
+        if (event.id == SearchSessionEvents::VcaConfig)
             configuration = Get(event.Object<IVcaConfigSearchResult>(1), &IVcaConfigSearchResult::get_Configuration);
     });
     if (!configuration)
@@ -127,7 +129,7 @@ void SearchRecordings(const ComPtr<IMediaDatabase>& database, SearchTypeEnum typ
 
     Progress progress;
     RunSearch(search, [&](const Event& event) {
-        if (event.id == kProgress) {
+        if (event.id == SearchSessionEvents::Progress) {
             progress.Show(static_cast<int>(event.Integer(0)));
         } else {
             progress.Clear();
