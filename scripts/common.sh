@@ -89,22 +89,36 @@ start_wine() {
         { echo "Could not register the libraries in $bin." >&2; return 1; }
 }
 
-# Gives the benchmarks' simulator a prefix and a Wine server of its own, as a recorder has a machine of its own.
+# Gives each of the benchmarks' simulators a prefix and a Wine server of its own, as a recorder has a machine of its
+# own. Under Wine every send, receive and wait of a program is a request to its server, which serves one at a time: the
+# scale benchmark's 32 recorders under one server kept it busy all the time, and their frames came late. A simulator
+# runs in the first of these prefixes that no other running simulator uses, through the command's {slot}.
+simulator_servers=32
 start_simulator_wine() {
-    simulator_prefix=$(mktemp -d "$TARSK_CACHE/run.XXXXXX")
-    cp -al "$TARSK_CACHE/prefix/." "$simulator_prefix"
-    cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$simulator_prefix"
-    WINEPREFIX=$simulator_prefix wineserver --persistent </dev/null >/dev/null 2>&1
-    export TARSK_SIMULATOR_COMMAND="$(command -v env) WINEPREFIX=$simulator_prefix $(command -v wine) $bin/simulator.exe"
+    local slot
+    simulator_prefixes=$(mktemp -d "$TARSK_CACHE/run.XXXXXX")
+    for ((slot = 0; slot < simulator_servers; ++slot)); do
+        (
+            flock --shared 9
+            cp -al "$TARSK_CACHE/prefix/." "$simulator_prefixes/$slot"
+            cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$simulator_prefixes/$slot"
+        ) 9>"$TARSK_CACHE/setup.lock"
+        WINEPREFIX=$simulator_prefixes/$slot wineserver --persistent </dev/null >/dev/null 2>&1 &
+    done
+    wait
+    export TARSK_SIMULATOR_COMMAND="$(command -v env) WINEPREFIX=$simulator_prefixes/{slot} $(command -v wine) $bin/simulator.exe"
 }
 
 stop_wine() {
     wineserver --kill 2>/dev/null || true
     wineserver --wait
     rm -rf "$WINEPREFIX"
-    if [[ -n ${simulator_prefix:-} ]]; then
-        WINEPREFIX=$simulator_prefix wineserver --kill 2>/dev/null || true
-        WINEPREFIX=$simulator_prefix wineserver --wait
-        rm -rf "$simulator_prefix"
+    if [[ -n ${simulator_prefixes:-} ]]; then
+        local prefix
+        for prefix in "$simulator_prefixes"/*/; do
+            (WINEPREFIX=$prefix wineserver --kill 2>/dev/null || true; WINEPREFIX=$prefix wineserver --wait) &
+        done
+        wait
+        rm -rf "$simulator_prefixes"
     fi
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "foundation/Module.h"
@@ -12,13 +14,41 @@ namespace {
 
 constexpr timeval kPatience{.tv_sec = 120};
 
+// The places of the simulators that are running, each of which the scripts may give a Wine server of its own.
+std::mutex g_slotsLock;
+std::set<int> g_slots;
+
+}  // namespace
+
+SimulatorProcess::Slot::Slot()
+{
+    const std::scoped_lock lock(g_slotsLock);
+    while (g_slots.contains(number))
+        ++number;
+    g_slots.insert(number);
+}
+
+SimulatorProcess::Slot::~Slot()
+{
+    const std::scoped_lock lock(g_slotsLock);
+    g_slots.erase(number);
+}
+
+namespace {
+
 // A recorder has a machine of its own, and so the simulator may have a Wine server of its own: the scripts give a
-// command that runs it under a prefix of its own. Otherwise its requests and the plug-in's queue for one server.
-std::wstring CommandLine(uint16_t port, const std::string& options)
+// command that runs it under a prefix of the slot's, which its "{slot}" names. Otherwise its requests and the
+// plug-in's queue for one server.
+std::wstring CommandLine(int slot, uint16_t port, const std::string& options)
 {
     const std::string control = " --control " + std::to_string(port) + ' ' + options;
-    if (const char* command = std::getenv("TARSK_SIMULATOR_COMMAND"))
+    if (const char* given = std::getenv("TARSK_SIMULATOR_COMMAND")) {
+        std::string command = given;
+        constexpr std::string_view kSlot = "{slot}";
+        if (const size_t place = command.find(kSlot); place != std::string::npos)
+            command.replace(place, kSlot.size(), std::to_string(slot));
         return tarsk::Utf8ToWide(command + control);
+    }
     const auto program = std::filesystem::path(tarsk::GetThisModulePath()).replace_filename("simulator.exe");
     return L'"' + program.native() + L'"' + tarsk::Utf8ToWide(control);
 }
@@ -31,7 +61,7 @@ SimulatorProcess::SimulatorProcess(const std::string& options)
     listener.Bind("127.0.0.1", 0);
     sim::Require(listen(listener.Get(), 1) == 0, "listen");
 
-    std::wstring command = CommandLine(listener.Port(), options);
+    std::wstring command = CommandLine(m_slot.number, listener.Port(), options);
     STARTUPINFOW startup{.cb = sizeof startup};
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))

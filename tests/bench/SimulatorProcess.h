@@ -30,7 +30,17 @@ private:
     void Tell(const std::string& line);
     std::string ReadLine();
 
+    // The lowest number that no other running simulator holds.
+    struct Slot {
+        Slot();
+        ~Slot();
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        int number = 0;
+    };
+
     sim::Winsock m_winsock;
+    Slot m_slot;
     tarsk::UniqueKernelHandle m_process;
     std::optional<sim::Socket> m_control;
 };
