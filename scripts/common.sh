@@ -106,7 +106,8 @@ start_simulator_wine() {
         WINEPREFIX=$simulator_prefixes/$slot wineserver --persistent </dev/null >/dev/null 2>&1 &
     done
     wait
-    export TARSK_SIMULATOR_COMMAND="$(command -v env) WINEPREFIX=$simulator_prefixes/{slot} $(command -v wine) $bin/simulator.exe"
+    TARSK_SIMULATOR_COMMAND="$(command -v env) WINEPREFIX=$simulator_prefixes/{slot} $(command -v wine)"
+    export TARSK_SIMULATOR_COMMAND+=" $bin/simulator.exe"
 }
 
 stop_wine() {

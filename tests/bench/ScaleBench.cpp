@@ -24,9 +24,10 @@ constexpr std::chrono::seconds kStallWindow{6};
 // this long after either has returned.
 constexpr std::chrono::seconds kStallSettling{1};
 
-// 4 Mbit/s on each channel. Each recorder runs in a process of its own, as it has a machine of its own: under Wine
-// a process fetches the descriptor of an accepted socket from its server for every send, one thread at a time, and
-// hundreds of streams in one process would queue for that rather than for the plug-in.
+// 4 Mbit/s on each channel. Each recorder runs in a process and under a Wine server of its own, as it has a machine of
+// its own: under Wine a process fetches the descriptor of an accepted socket from its server for every send, one
+// thread at a time, and every send and wait is a request to that server, so that hundreds of streams in one process, or
+// in one server's, would queue for that rather than for the plug-in.
 class Site {
 public:
     Site(int recorders, const std::string& options)
