@@ -60,6 +60,22 @@ enter_private_network() {
     fi
 }
 
+# copy_prefix FOLDER: a copy of the cached prefix there, whose files are links but for the registry, which Wine writes.
+copy_prefix() {
+    (
+        # scripts/setup replaces the cached prefix only while it holds this lock alone.
+        flock --shared 9
+        cp -al "$TARSK_CACHE/prefix/." "$1"
+        cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$1"
+    ) 9>"$TARSK_CACHE/setup.lock"
+}
+
+# end_wine_server: ends the server of WINEPREFIX and all that runs under it.
+end_wine_server() {
+    wineserver --kill 2>/dev/null || true
+    wineserver --wait
+}
+
 # start_wine [LOG_LEVEL]
 # Starts Wine in a throw-away copy of the cached prefix, with the plug-in and the stand-in host registered, and the
 # plug-in's LogLevel set when one is given. The plug-in's log goes to build/logs/<script>. All that runs in the prefix
@@ -69,12 +85,7 @@ start_wine() {
     WINEPREFIX=$(mktemp -d "$TARSK_CACHE/run.XXXXXX")
     export WINEPREFIX
     trap stop_wine EXIT
-    (
-        # scripts/setup replaces the cached prefix only while it holds this lock alone.
-        flock --shared 9
-        cp -al "$TARSK_CACHE/prefix/." "$WINEPREFIX"
-        cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$WINEPREFIX"
-    ) 9>"$TARSK_CACHE/setup.lock"
+    copy_prefix "$WINEPREFIX"
     # The server reads the registry as it starts.
     [[ -z $level ]] || printf '\n[Software\\\\Ostrel\\\\TarskProxy] %s\n"LogLevel"=dword:%08x\n' "$(date +%s)" "$level" \
         >>"$WINEPREFIX/system.reg"
@@ -98,11 +109,7 @@ start_simulator_wine() {
     local slot
     simulator_prefixes=$(mktemp -d "$TARSK_CACHE/run.XXXXXX")
     for ((slot = 0; slot < simulator_servers; ++slot)); do
-        (
-            flock --shared 9
-            cp -al "$TARSK_CACHE/prefix/." "$simulator_prefixes/$slot"
-            cp --remove-destination "$TARSK_CACHE"/prefix/*.reg "$simulator_prefixes/$slot"
-        ) 9>"$TARSK_CACHE/setup.lock"
+        copy_prefix "$simulator_prefixes/$slot"
         WINEPREFIX=$simulator_prefixes/$slot wineserver --persistent </dev/null >/dev/null 2>&1 &
     done
     wait
@@ -111,13 +118,12 @@ start_simulator_wine() {
 }
 
 stop_wine() {
-    wineserver --kill 2>/dev/null || true
-    wineserver --wait
+    end_wine_server
     rm -rf "$WINEPREFIX"
     if [[ -n ${simulator_prefixes:-} ]]; then
         local prefix
         for prefix in "$simulator_prefixes"/*/; do
-            (WINEPREFIX=$prefix wineserver --kill 2>/dev/null || true; WINEPREFIX=$prefix wineserver --wait) &
+            WINEPREFIX=$prefix end_wine_server &
         done
         wait
         rm -rf "$simulator_prefixes"
