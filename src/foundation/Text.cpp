@@ -27,6 +27,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept
     return std::ranges::equal(a, b, {}, lower, lower);
 }
 
+std::string_view Trim(std::string_view text) noexcept
+{
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const size_t start = text.find_first_not_of(kBlanks);
+    return start == std::string_view::npos ? std::string_view()
+                                           : text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
+}
+
 int64_t ParseInteger(std::string_view text) noexcept
 {
     text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));

@@ -20,6 +20,9 @@ std::string Format(const char* format, ...) TARSK_PRINTF(1);
 // Compares ASCII letters without regard to case.
 bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
 
+// The text without the spaces, tabs and line ends at either end.
+std::string_view Trim(std::string_view text) noexcept;
+
 inline bool Contains(std::string_view text, std::string_view part) noexcept
 {
     return text.find(part) != std::string_view::npos;

@@ -14,14 +14,6 @@ constexpr size_t kNone = std::string_view::npos;
 // For a chunk's size line, and for the trailer's fields together. Servers write a few bytes of either.
 constexpr size_t kMaxChunkLineSize = 1024;
 
-constexpr std::string_view kBlanks = " \t\r";
-
-std::string_view Trimmed(std::string_view text)
-{
-    const size_t start = text.find_first_not_of(kBlanks);
-    return start == kNone ? std::string_view() : text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
-}
-
 // The last coding of the field decides, for the body is chunked last.
 bool IsChunkedTransfer(std::string_view line)
 {
@@ -30,7 +22,7 @@ bool IsChunkedTransfer(std::string_view line)
         return false;
     const std::string_view codings = line.substr(kName.size());
     const size_t comma = codings.rfind(',');
-    return EqualsNoCase(Trimmed(codings.substr(comma == kNone ? 0 : comma + 1)), "chunked");
+    return EqualsNoCase(Trim(codings.substr(comma == kNone ? 0 : comma + 1)), "chunked");
 }
 
 std::optional<uint64_t> ParseContentLength(std::string_view line)
@@ -140,11 +132,11 @@ size_t ChunkedBody::TakeLine(std::string_view bytes, std::string_view& line)
 void ChunkedBody::ParseSizeLine(std::string_view line)
 {
     const std::string_view size = line.substr(0, line.find(';'));
-    const std::string_view digits = size.substr(0, size.find_first_of(kBlanks));
+    const std::string_view digits = size.substr(0, size.find_first_of(" \t\r"));
     uint64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-        !Trimmed(size.substr(digits.size())).empty()) {
+        !Trim(size.substr(digits.size())).empty()) {
         m_part = Part::Damaged;
         return;
     }

@@ -27,10 +27,7 @@ bool IsResponseOk(std::string_view text) noexcept
 bool IsSessionRefused(std::optional<int> status, std::string_view text) noexcept
 {
     constexpr int kUnauthorized = 401;
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const size_t start = std::min(text.find_first_not_of(kBlanks), text.size());
-    text = text.substr(start, text.find_last_not_of(kBlanks) + 1 - start);
-    return status == kUnauthorized || text == "Unauthorized";
+    return status == kUnauthorized || Trim(text) == "Unauthorized";
 }
 
 std::optional<std::string_view> ExtractStreamId(std::string_view text) noexcept
