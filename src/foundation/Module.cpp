@@ -21,11 +21,16 @@ HMODULE GetThisModule() noexcept
     return reinterpret_cast<HMODULE>(&__ImageBase);
 }
 
-std::wstring GetThisModulePath()
+std::wstring GetModulePath(HMODULE module)
 {
     std::wstring path(kLongestPath, L'\0');
-    path.resize(GetModuleFileNameW(GetThisModule(), path.data(), kLongestPath));
+    path.resize(GetModuleFileNameW(module, path.data(), kLongestPath));
     return path;
+}
+
+std::wstring GetThisModulePath()
+{
+    return GetModulePath(GetThisModule());
 }
 
 void LockModule() noexcept

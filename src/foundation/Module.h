@@ -8,6 +8,8 @@
 namespace tarsk {
 
 HMODULE GetThisModule() noexcept;
+// Of a loaded module, or with null of the process's program.
+std::wstring GetModulePath(HMODULE module);
 std::wstring GetThisModulePath();
 
 void LockModule() noexcept;

@@ -2,9 +2,9 @@
 
 #include <openssl/crypto.h>
 
-#include <array>
 #include <string_view>
 
+#include "foundation/Module.h"
 #include "foundation/WideText.h"
 #include "foundation/com/Com.h"
 #include "foundation/h264/Diagnostics.h"
@@ -31,13 +31,6 @@ std::string WindowsVersion()
     if (!get || get(&version) != 0)
         return "unknown";
     return Format("%lu.%lu.%lu", version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber);
-}
-
-std::string HostPath()
-{
-    std::array<wchar_t, MAX_PATH> path{};
-    GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    return WideToUtf8(path.data());
 }
 
 // A failure that a COM method or a worker's step caught, logged at the line that threw it where that is known.
@@ -126,7 +119,7 @@ HRESULT CoProxyCore::Startup(IOpenCore* core) noexcept
         h264::SetDiagnosticSink(LogDiagnostic);
         // What a support engineer asks first.
         LOG_OPERATE("TarskProxy %s, %s, in %s (process %lu) on Windows %s. Times in this log are UTC.", TARSK_VERSION,
-                    OpenSSL_version(OPENSSL_VERSION), HostPath().c_str(), GetCurrentProcessId(),
+                    OpenSSL_version(OPENSSL_VERSION), WideToUtf8(GetModulePath(nullptr)).c_str(), GetCurrentProcessId(),
                     WindowsVersion().c_str());
         LOG_OPERATE("Startup proxy core.");
         Exchange({core, trace});
